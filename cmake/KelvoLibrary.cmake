@@ -1,0 +1,31 @@
+# kelvo_folder_library(<folder-name> [LINKS <targets>...] [EXCLUDE <files>...])
+# Builds every .cpp directly inside the calling folder into the static
+# library kelvo_<folder-name>. Globbing keeps each folder's owner free to add
+# files without touching shared build files. A folder without sources yet
+# still yields a target, so dependants can name it.
+function(kelvo_folder_library name)
+  cmake_parse_arguments(ARG "" "" "LINKS;EXCLUDE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${excluded}")
+  endforeach()
+  if(sources)
+    add_library(kelvo_${name} STATIC ${sources})
+    target_include_directories(kelvo_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(kelvo_${name} PUBLIC ${ARG_LINKS})
+  else()
+    add_library(kelvo_${name} INTERFACE)
+    target_include_directories(kelvo_${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(kelvo_${name} INTERFACE ${ARG_LINKS})
+  endif()
+endfunction()
+
+# kelvo_add_test(<name> SOURCES <files>... LINKS <targets>... [LABELS <labels>...])
+# A GoogleTest binary whose cases are registered with CTest one by one.
+function(kelvo_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
+endfunction()
