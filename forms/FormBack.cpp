@@ -1,0 +1,5 @@
+#include "forms/FormBack.h"
+
+CFormBack::CFormBack() = default;
+
+CFormBack::~CFormBack() = default;

@@ -1,0 +1,8 @@
+// The translucent backdrop behind the login window.
+#pragma once
+
+class CFormBack {
+public:
+    CFormBack();
+    virtual ~CFormBack();
+};

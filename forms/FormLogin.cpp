@@ -1,0 +1,5 @@
+#include "forms/FormLogin.h"
+
+CFormLogin::CFormLogin() = default;
+
+CFormLogin::~CFormLogin() = default;

@@ -1,0 +1,17 @@
+// The process's own command line and executable, as the run-mode switches
+// and the start-at-boot entry need them.
+#pragma once
+
+#include <string>
+
+namespace plat {
+
+// Program path and every argument joined by single spaces, read afresh on
+// each call so that nothing cached can disagree with the running process.
+// Empty when the command line cannot be read.
+std::wstring GetFullCommandLine();
+
+// Absolute path of the running executable; empty when it cannot be found.
+std::wstring GetExecutablePath();
+
+} // namespace plat

@@ -1,0 +1,50 @@
+// One INI file with the classic profile-file rules: [section] lines and
+// key=value lines, sections and keys found without regard to letter case,
+// defaults for whatever is missing, and writes that create the file, the
+// section or the key as needed while leaving every other line as it was.
+//
+// Each call reads the file afresh. Files are UTF-8; a byte-order mark and
+// CRLF line ends are accepted on read, and a rewritten file carries no
+// byte-order mark. Writes replace the file atomically under an advisory
+// lock on "<file>.lock", so concurrent writers in several processes keep
+// each other's changes and a crash never leaves a half-written file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+class CIniFile {
+public:
+    // Longest value a read returns; longer values are cut.
+    static constexpr std::size_t INI_MAX_VALUE_LENGTH = 259;
+
+    // An empty path stands for "no file": reads give the defaults and writes
+    // do nothing.
+    explicit CIniFile(std::wstring path);
+
+    const std::wstring& GetPath() const { return Path; }
+
+    // The value of key in the first section named section, or def when the
+    // file, the section, the key or its '=' is missing. Surrounding white
+    // space and one pair of matching quotes around the value are dropped.
+    std::wstring ReadString(const std::wstring& section, const std::wstring& key,
+                            const std::wstring& def) const;
+
+    // def when the key is missing or its value empty. Otherwise the value is
+    // read as ParseInt reads text: optional white space and sign, then
+    // decimal digits up to the first other character; a value without
+    // leading digits, or one beyond the 32-bit range, reads as 0. Hex
+    // prefixes are not recognised ("0x10" reads as 0).
+    int ReadInt(const std::wstring& section, const std::wstring& key, int def) const;
+
+    // Sets key in section to value. Line breaks in value are dropped, as an
+    // address would drop them, so one write always stays one line. False
+    // when nothing was written: no path, a section or key that cannot be
+    // stored (empty, line breaks, ']' in a section, '=' in a key), or an
+    // existing file that cannot be read or replaced.
+    bool WriteString(const std::wstring& section, const std::wstring& key,
+                     const std::wstring& value) const;
+
+private:
+    std::wstring Path;
+};

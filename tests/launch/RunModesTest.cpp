@@ -1,0 +1,116 @@
+// The switches are looked for in the real command line of the process, so
+// each case starts the probe program with the arguments under test.
+#include "TestHome.h"
+
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct ProbeResult {
+    std::string Modes; // "setup=.. uninstall=.. desktop=.. runcount=.."
+    std::string Url;
+};
+
+// Runs the probe with argv[0] = programName and the given arguments.
+ProbeResult RunProbe(const std::string& programName, const std::vector<std::string>& args) {
+    int out[2];
+    if (pipe(out) != 0) {
+        ADD_FAILURE() << "pipe";
+        return {};
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(programName.c_str()));
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(KELVO_LAUNCH_PROBE, argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "probe status " << status;
+    ProbeResult result;
+    size_t newline = text.find('\n');
+    result.Modes = text.substr(0, newline);
+    if (newline != std::string::npos) {
+        result.Url = text.substr(newline + 1);
+    }
+    return result;
+}
+
+std::string ModesOnly(const std::string& modes) {
+    return modes.substr(0, modes.find(" runcount"));
+}
+
+using RunModesTest = SettingsFileTest;
+
+TEST_F(RunModesTest, SwitchesAreCaseSensitiveSubstringsOfTheWholeCommandLine) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        const char* modes;
+    };
+    const std::string plain = KELVO_LAUNCH_PROBE;
+    const std::vector<Case> cases = {
+        {plain, {}, "setup=0 uninstall=0 desktop=0"},
+        {plain, {"/autorun"}, "setup=0 uninstall=0 desktop=0"},
+        {plain, {"/setupsucc"}, "setup=1 uninstall=0 desktop=0"},
+        {plain, {"/uninstallsucc"}, "setup=0 uninstall=1 desktop=0"},
+        {plain, {"/ShowDeskTop"}, "setup=0 uninstall=0 desktop=1"},
+        {plain, {"/setupsucc", "/ShowDeskTop"}, "setup=1 uninstall=0 desktop=1"},
+        {plain, {"/SETUPSUCC", "/showdesktop"}, "setup=0 uninstall=0 desktop=0"},
+        {plain, {"/setupsuccess"}, "setup=1 uninstall=0 desktop=0"},
+        {plain, {"x/setupsucc"}, "setup=1 uninstall=0 desktop=0"},
+        // Arguments are joined by single spaces, so a switch split across two
+        // of them is not found.
+        {plain, {"/setup", "succ"}, "setup=0 uninstall=0 desktop=0"},
+        {"/opt/games/ShowDeskTop/launcher", {}, "setup=0 uninstall=0 desktop=1"},
+    };
+    for (const Case& c : cases) {
+        std::string label = c.program;
+        for (const std::string& arg : c.args) {
+            label += " " + arg;
+        }
+        EXPECT_EQ(ModesOnly(RunProbe(c.program, c.args).Modes), c.modes) << label;
+    }
+}
+
+TEST_F(RunModesTest, InstallerStartsAreNotCountedButStillRecordInstallTime) {
+    for (const char* sw : {"/setupsucc", "/ShowDeskTop"}) {
+        std::filesystem::remove(SettingsPath());
+        const ProbeResult result = RunProbe(KELVO_LAUNCH_PROBE, {sw});
+        EXPECT_NE(result.Modes.find("runcount=0"), std::string::npos) << sw;
+        EXPECT_NE(result.Url.find("&runcount=0&"), std::string::npos) << sw << " " << result.Url;
+        EXPECT_EQ(result.Url.find("regtimes"), std::string::npos) << sw;
+        EXPECT_EQ(Settings().ReadString(L"Common", L"RunCount", L"absent"), L"absent") << sw;
+        EXPECT_NE(Settings().ReadString(L"Install", L"InstallTime", L""), L"") << sw;
+    }
+
+    Settings().WriteString(L"Common", L"RunCount", L"5");
+    RunProbe(KELVO_LAUNCH_PROBE, {"/setupsucc"});
+    EXPECT_EQ(Settings().ReadInt(L"Common", L"RunCount", 0), 5);
+
+    // The uninstaller's start is an ordinary one as far as counting goes.
+    const ProbeResult uninstall = RunProbe(KELVO_LAUNCH_PROBE, {"/uninstallsucc"});
+    EXPECT_NE(uninstall.Url.find("&runcount=6&"), std::string::npos) << uninstall.Url;
+    EXPECT_EQ(Settings().ReadInt(L"Common", L"RunCount", 0), 6);
+}
+
+} // namespace
