@@ -5,15 +5,28 @@
 #include "platform/TextCodec.h"
 #include "update/Counters.h"
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <fstream>
-#include <regex>
 
 namespace {
 
 std::string Utf8(const std::wstring& text) {
     return plat::WideToUtf8(text);
+}
+
+// D stands for a decimal digit, every other character for itself.
+bool HasShape(const std::string& text, const std::string& shape) {
+    if (text.size() != shape.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (shape[i] == 'D' ? (text[i] < '0' || text[i] > '9') : text[i] != shape[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string TodayDigits() {
@@ -38,21 +51,23 @@ TEST_F(LaunchTest, FirstStartWithoutSettingsComposesFirstRunAddressAndRecordsIt)
     const std::string dayAfter = TodayDigits();
 
     EXPECT_EQ(&GlobalModule(), &module);
-    const std::regex expected(
-        std::regex_replace(Utf8(SITE_LOGIN_PAGE), std::regex(R"([.?])"), R"(\$&)") +
-        R"(\?refer=pexorincom&uid=kelvo_vhld&version=1000)"
-        R"(&installtime=(\d{8})&runcount=1&curtime=(\d{14}))"
-        R"(&showlogintype=3&regtimes=1)");
-    std::smatch match;
     const std::string url = Utf8(module.GetLoginUrl());
-    ASSERT_TRUE(std::regex_match(url, match, expected)) << url;
-    EXPECT_TRUE(match[1] == dayBefore || match[1] == dayAfter) << match[1];
-    EXPECT_EQ(match[2].str().substr(0, 8), match[1].str());
+    const std::string head =
+        Utf8(SITE_LOGIN_PAGE) + "?refer=pexorincom&uid=kelvo_vhld&version=1000&installtime=";
+    ASSERT_EQ(url.substr(0, head.size()), head);
+    const std::string tail = url.substr(head.size());
+    ASSERT_TRUE(HasShape(tail, "DDDDDDDD&runcount=1&curtime=DDDDDDDDDDDDDD"
+                               "&showlogintype=3&regtimes=1"))
+        << url;
+    const std::string installDigits = tail.substr(0, 8);
+    const std::string curtime = tail.substr(tail.find("curtime=") + 8, 14);
+    EXPECT_TRUE(installDigits == dayBefore || installDigits == dayAfter) << installDigits;
+    EXPECT_EQ(curtime.substr(0, 8), installDigits);
 
-    const std::string installTime = Utf8(Settings().ReadString(L"Install", L"InstallTime", L""));
-    EXPECT_TRUE(std::regex_match(installTime, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
-        << installTime;
-    EXPECT_EQ(std::regex_replace(installTime.substr(0, 10), std::regex("-"), ""), match[1].str());
+    std::string installTime = Utf8(Settings().ReadString(L"Install", L"InstallTime", L""));
+    EXPECT_TRUE(HasShape(installTime, "DDDD-DD-DD DD:DD:DD")) << installTime;
+    installTime.erase(std::remove(installTime.begin(), installTime.end(), '-'), installTime.end());
+    EXPECT_EQ(installTime.substr(0, 8), installDigits);
     EXPECT_EQ(Settings().ReadString(L"Common", L"RunCount", L""), L"1");
 
     EXPECT_EQ(module.RunCount, 1);

@@ -3,6 +3,8 @@
 #include "TestHome.h"
 
 #include <fstream>
+#include <functional>
+#include <pwd.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +17,10 @@ struct ProbeResult {
     std::string Url;
 };
 
-// Runs the probe with argv[0] = programName and the given arguments.
-ProbeResult RunProbe(const std::string& programName, const std::vector<std::string>& args) {
+// Runs the probe with argv[0] = programName and the given arguments;
+// beforeStart runs in the child just before the probe replaces it.
+ProbeResult RunProbe(const std::string& programName, const std::vector<std::string>& args,
+                     const std::function<void()>& beforeStart = {}) {
     int out[2];
     if (pipe(out) != 0) {
         ADD_FAILURE() << "pipe";
@@ -33,6 +37,9 @@ ProbeResult RunProbe(const std::string& programName, const std::vector<std::stri
             argv.push_back(const_cast<char*>(arg.c_str()));
         }
         argv.push_back(nullptr);
+        if (beforeStart) {
+            beforeStart();
+        }
         execv(KELVO_LAUNCH_PROBE, argv.data());
         _exit(127);
     }
@@ -111,6 +118,35 @@ TEST_F(RunModesTest, InstallerStartsAreNotCountedButStillRecordInstallTime) {
     const ProbeResult uninstall = RunProbe(KELVO_LAUNCH_PROBE, {"/uninstallsucc"});
     EXPECT_NE(uninstall.Url.find("&runcount=6&"), std::string::npos) << uninstall.Url;
     EXPECT_EQ(Settings().ReadInt(L"Common", L"RunCount", 0), 6);
+}
+
+// Without any way to find the user's folders the launcher must still start,
+// with the default settings, and must not write anywhere else instead.
+TEST_F(RunModesTest, WithoutAnyUserFolderStartsOnDefaultsAndWritesNothing) {
+    constexpr uid_t STRANGER = 54321; // an account without an entry
+    if (geteuid() != 0 || getpwuid(STRANGER) != nullptr) {
+        GTEST_SKIP() << "needs root and a user id without an account entry";
+    }
+    const std::string workFolder = TestHomeFolder() + "/stranger";
+    std::filesystem::create_directory(workFolder);
+    // Writable for the stranger, so anything it tried to write would land here.
+    std::filesystem::permissions(workFolder, std::filesystem::perms::all);
+
+    const ProbeResult result = RunProbe(KELVO_LAUNCH_PROBE, {}, [&] {
+        unsetenv("HOME");
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        if (chdir(workFolder.c_str()) != 0 || setgid(STRANGER) != 0 || setuid(STRANGER) != 0) {
+            _exit(126);
+        }
+    });
+    EXPECT_EQ(result.Modes, "setup=0 uninstall=0 desktop=0 runcount=1");
+    EXPECT_NE(result.Url.find("?refer=pexorincom&uid=kelvo_vhld&version=1000&installtime="),
+              std::string::npos)
+        << result.Url;
+    EXPECT_TRUE(std::filesystem::is_empty(workFolder));
+    EXPECT_FALSE(std::filesystem::exists("/Upgrade"));
+    EXPECT_FALSE(std::filesystem::exists("/Dexil.ini"));
 }
 
 } // namespace
