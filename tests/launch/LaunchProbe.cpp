@@ -4,14 +4,17 @@
 // tests compare.
 #include "app/GlobalModule.h"
 #include "app/RunModes.h"
+#include "platform/CommandLine.h"
 #include "platform/TextCodec.h"
 
 #include <cstdio>
 
 int main() {
     CGlobalModule module;
-    std::printf("setup=%d uninstall=%d desktop=%d runcount=%d\n%s\n", IsSetupSuccRun() ? 1 : 0,
-                IsUninstallSuccRun() ? 1 : 0, IsShowDeskTopRun() ? 1 : 0, module.RunCount,
-                plat::WideToUtf8(module.GetLoginUrl()).c_str());
+    std::printf("setup=%d uninstall=%d desktop=%d runcount=%d\n%s\n%s\n%s\n",
+                IsSetupSuccRun() ? 1 : 0, IsUninstallSuccRun() ? 1 : 0, IsShowDeskTopRun() ? 1 : 0,
+                module.RunCount, plat::WideToUtf8(module.GetLoginUrl()).c_str(),
+                plat::WideToUtf8(plat::GetFullCommandLine()).c_str(),
+                plat::WideToUtf8(plat::GetExecutablePath()).c_str());
     return 0;
 }

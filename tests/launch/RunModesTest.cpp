@@ -15,6 +15,8 @@ namespace {
 struct ProbeResult {
     std::string Modes; // "setup=.. uninstall=.. desktop=.. runcount=.."
     std::string Url;
+    std::string CommandLine;
+    std::string Executable;
 };
 
 // Runs the probe with argv[0] = programName and the given arguments;
@@ -54,10 +56,11 @@ ProbeResult RunProbe(const std::string& programName, const std::vector<std::stri
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "probe status " << status;
     ProbeResult result;
-    size_t newline = text.find('\n');
-    result.Modes = text.substr(0, newline);
-    if (newline != std::string::npos) {
-        result.Url = text.substr(newline + 1);
+    for (std::string* field :
+         {&result.Modes, &result.Url, &result.CommandLine, &result.Executable}) {
+        const size_t newline = text.find('\n');
+        *field = text.substr(0, newline);
+        text.erase(0, newline == std::string::npos ? text.size() : newline + 1);
     }
     return result;
 }
@@ -97,6 +100,13 @@ TEST_F(RunModesTest, SwitchesAreCaseSensitiveSubstringsOfTheWholeCommandLine) {
         }
         EXPECT_EQ(ModesOnly(RunProbe(c.program, c.args).Modes), c.modes) << label;
     }
+}
+
+TEST_F(RunModesTest, CommandLineJoinsProgramAndArgumentsWithSingleSpaces) {
+    const ProbeResult result = RunProbe("/opt/游戏/launcher", {"a b", "", "/autorun"});
+    EXPECT_EQ(result.CommandLine, "/opt/游戏/launcher a b  /autorun");
+    // The executable is the file really running, whatever the caller named it.
+    EXPECT_EQ(result.Executable, std::filesystem::canonical(KELVO_LAUNCH_PROBE).string());
 }
 
 TEST_F(RunModesTest, InstallerStartsAreNotCountedButStillRecordInstallTime) {
