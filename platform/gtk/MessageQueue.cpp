@@ -1,0 +1,411 @@
+#include "platform/gtk/MessageQueue.h"
+
+#include "platform/MessageLoop.h"
+#include "platform/UiThread.h"
+#include "platform/gtk/WindowRecords.h"
+
+#include <gtk/gtk.h>
+
+namespace plat::gtkbackend {
+
+namespace {
+
+struct QueueSource {
+    GSource Base;
+    CMessageQueue* Queue;
+};
+
+GSourceFuncs QueueSourceFuncs = {};
+
+bool IsMouseInput(UINT message) {
+    return message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK;
+}
+
+} // namespace
+
+CMessageQueue& CMessageQueue::Instance() {
+    // Never destroyed: workers may still post while static objects go away.
+    static CMessageQueue* queue = new CMessageQueue();
+    return *queue;
+}
+
+void CMessageQueue::Attach() {
+    std::lock_guard guard(Lock);
+    if (Attached) {
+        return;
+    }
+    UiThread = std::this_thread::get_id();
+    Context = g_main_context_default();
+    QueueSourceFuncs.prepare = &CMessageQueue::SourcePrepare;
+    QueueSourceFuncs.check = &CMessageQueue::SourceCheck;
+    QueueSourceFuncs.dispatch = &CMessageQueue::SourceDispatch;
+    Source = g_source_new(&QueueSourceFuncs, sizeof(QueueSource));
+    reinterpret_cast<QueueSource*>(Source)->Queue = this;
+    // Modal loops (message boxes) run inside a dispatch; work must keep
+    // flowing there too.
+    g_source_set_can_recurse(Source, TRUE);
+    g_source_set_priority(Source, G_PRIORITY_DEFAULT);
+    g_source_attach(Source, Context);
+    Attached = true;
+}
+
+bool CMessageQueue::IsAttached() const {
+    std::lock_guard guard(Lock);
+    return Attached;
+}
+
+bool CMessageQueue::OnUiThread() const {
+    std::lock_guard guard(Lock);
+    return Attached && UiThread == std::this_thread::get_id();
+}
+
+void CMessageQueue::Wake() {
+    if (Context != nullptr) {
+        g_main_context_wakeup(Context);
+    }
+}
+
+void CMessageQueue::Post(const MSG& msg) {
+    {
+        std::lock_guard guard(Lock);
+        Messages.push_back(msg);
+    }
+    Wake();
+}
+
+void CMessageQueue::PostFront(const MSG& msg) {
+    {
+        std::lock_guard guard(Lock);
+        Messages.push_front(msg);
+    }
+    Wake();
+}
+
+void CMessageQueue::PostMouseMove(const MSG& msg) {
+    {
+        std::lock_guard guard(Lock);
+        if (!Messages.empty() && Messages.back().message == WM_MOUSEMOVE &&
+            Messages.back().hwnd == msg.hwnd) {
+            Messages.back() = msg;
+        } else {
+            Messages.push_back(msg);
+        }
+    }
+    Wake();
+}
+
+void CMessageQueue::PostQuit(int exitCode) {
+    {
+        std::lock_guard guard(Lock);
+        QuitPending = true;
+        QuitCode = exitCode;
+    }
+    Wake();
+}
+
+bool CMessageQueue::HasWorkLocked() const {
+    return !Tasks.empty() || !Messages.empty() || QuitPending;
+}
+
+gboolean CMessageQueue::SourcePrepare(GSource* source, gint* timeout) {
+    *timeout = -1;
+    CMessageQueue* self = reinterpret_cast<QueueSource*>(source)->Queue;
+    std::lock_guard guard(self->Lock);
+    return self->HasWorkLocked();
+}
+
+gboolean CMessageQueue::SourceCheck(GSource* source) {
+    CMessageQueue* self = reinterpret_cast<QueueSource*>(source)->Queue;
+    std::lock_guard guard(self->Lock);
+    return self->HasWorkLocked();
+}
+
+gboolean CMessageQueue::SourceDispatch(GSource* source, GSourceFunc, gpointer) {
+    CMessageQueue* self = reinterpret_cast<QueueSource*>(source)->Queue;
+    self->RunTasks();
+    // A waiting Get one level up takes the messages itself, through the
+    // loop's filters. Anywhere else (a modal loop, a plain toolkit loop)
+    // messages are dispatched here, as a modal loop would.
+    if (self->GetMainDepth < 0 || g_main_depth() != self->GetMainDepth + 1) {
+        self->DispatchDirectly();
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+void CMessageQueue::RunTasks() {
+    for (;;) {
+        Task task;
+        {
+            std::lock_guard guard(Lock);
+            if (Tasks.empty()) {
+                return;
+            }
+            task = std::move(Tasks.front());
+            Tasks.pop_front();
+        }
+        task.Work();
+        if (task.State) {
+            std::lock_guard guard(Lock);
+            task.State->Ran = true;
+            task.State->Done = true;
+            TaskDone.notify_all();
+        }
+    }
+}
+
+void CMessageQueue::DispatchDirectly() {
+    for (;;) {
+        MSG msg;
+        {
+            std::lock_guard guard(Lock);
+            if (Messages.empty()) {
+                return;
+            }
+            msg = Messages.front();
+            Messages.pop_front();
+        }
+        if (msg.hwnd != nullptr && !IsLiveWindow(msg.hwnd)) {
+            continue;
+        }
+        if (IsMouseInput(msg.message)) {
+            BeforeMouseMessage(msg);
+        }
+        plat::DispatchWindowMessage(&msg);
+    }
+}
+
+int CMessageQueue::Get(MSG* msg) {
+    const int savedDepth = GetMainDepth;
+    GetMainDepth = g_main_depth();
+    int result = 1;
+    for (;;) {
+        bool found = false;
+        bool quit = false;
+        {
+            std::lock_guard guard(Lock);
+            while (!Messages.empty()) {
+                *msg = Messages.front();
+                Messages.pop_front();
+                if (msg->hwnd == nullptr || IsLiveWindow(msg->hwnd)) {
+                    found = true;
+                    break;
+                }
+            }
+            if (!found && QuitPending) {
+                QuitPending = false;
+                *msg = MSG{};
+                msg->message = WM_QUIT;
+                msg->wParam = static_cast<WPARAM>(QuitCode);
+                quit = true;
+            }
+        }
+        if (found) {
+            if (IsMouseInput(msg->message)) {
+                BeforeMouseMessage(*msg);
+            }
+            break;
+        }
+        if (quit) {
+            result = 0;
+            break;
+        }
+        // Tasks carried over from workers run inside the iteration.
+        g_main_context_iteration(Context, TRUE);
+    }
+    GetMainDepth = savedDepth;
+    return result;
+}
+
+bool CMessageQueue::RunAndWait(const std::function<void()>& task) {
+    if (OnUiThread()) {
+        task();
+        return true;
+    }
+    auto state = std::make_shared<TaskState>();
+    std::unique_lock guard(Lock);
+    if (!Attached || Ended) {
+        return false;
+    }
+    Tasks.push_back(Task{task, state});
+    guard.unlock();
+    Wake();
+    guard.lock();
+    TaskDone.wait(guard, [&] { return state->Done; });
+    return state->Ran;
+}
+
+bool CMessageQueue::PostTask(std::function<void()> task) {
+    {
+        std::lock_guard guard(Lock);
+        if (!Attached || Ended) {
+            return false;
+        }
+        Tasks.push_back(Task{std::move(task), nullptr});
+    }
+    Wake();
+    return true;
+}
+
+void CMessageQueue::LoopStarted() {
+    ++Depth;
+    std::lock_guard guard(Lock);
+    Ended = false;
+}
+
+void CMessageQueue::LoopEnded() {
+    if (--Depth > 0) {
+        return;
+    }
+    std::deque<Task> abandoned;
+    {
+        std::lock_guard guard(Lock);
+        Ended = true;
+        abandoned.swap(Tasks);
+        for (Task& task : abandoned) {
+            if (task.State) {
+                task.State->Done = true;
+            }
+        }
+        TaskDone.notify_all();
+    }
+    // Destroying the abandoned work outside the lock: its captures may be
+    // anything.
+}
+
+} // namespace plat::gtkbackend
+
+namespace plat {
+
+using gtkbackend::CMessageQueue;
+
+bool InitializePlatform() {
+    static bool initialized = false;
+    static bool available = false;
+    if (initialized) {
+        return available;
+    }
+    initialized = true;
+    // The launcher places its windows itself, which only X11 allows.
+    gdk_set_allowed_backends("x11");
+    available = gtk_init_check(nullptr, nullptr);
+    CMessageQueue::Instance().Attach();
+    if (available) {
+        gtkbackend::InstallEventFilters();
+    }
+    return available;
+}
+
+bool IsUiThread() {
+    return CMessageQueue::Instance().OnUiThread();
+}
+
+bool PostWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (hwnd != nullptr && !gtkbackend::IsLiveWindow(hwnd)) {
+        return false;
+    }
+    MSG msg;
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = static_cast<DWORD>(g_get_monotonic_time() / 1000);
+    CMessageQueue::Instance().Post(msg);
+    return true;
+}
+
+LRESULT SendWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CMessageQueue& queue = CMessageQueue::Instance();
+    if (queue.OnUiThread()) {
+        return gtkbackend::CallProcedure(hwnd, message, wParam, lParam);
+    }
+    LRESULT result = 0;
+    queue.RunAndWait([&] { result = gtkbackend::CallProcedure(hwnd, message, wParam, lParam); });
+    return result;
+}
+
+void PostQuitMessage(int exitCode) {
+    CMessageQueue::Instance().PostQuit(exitCode);
+}
+
+int GetNextMessage(MSG* msg) {
+    InitializePlatform();
+    return CMessageQueue::Instance().Get(msg);
+}
+
+bool TranslateMessage(const MSG* msg) {
+    return gtkbackend::TranslateKeyMessage(*msg);
+}
+
+LRESULT DispatchWindowMessage(const MSG* msg) {
+    if (msg->hwnd == nullptr) {
+        return 0;
+    }
+    return gtkbackend::CallProcedure(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+namespace {
+thread_local std::vector<CMessageLoop*> RunningLoops;
+}
+
+void CMessageLoop::AddMessageFilter(IMessageFilter* filter) {
+    Filters.push_back(filter);
+}
+
+bool CMessageLoop::RemoveMessageFilter(IMessageFilter* filter) {
+    for (auto it = Filters.begin(); it != Filters.end(); ++it) {
+        if (*it == filter) {
+            Filters.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CMessageLoop::PreTranslateMessage(MSG* msg) {
+    // A filter may remove itself (or others) while being asked: walk a copy.
+    const std::vector<IMessageFilter*> filters = Filters;
+    for (auto it = filters.rbegin(); it != filters.rend(); ++it) {
+        if ((*it)->PreTranslateMessage(msg)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int CMessageLoop::Run() {
+    InitializePlatform();
+    CMessageQueue& queue = CMessageQueue::Instance();
+    RunningLoops.push_back(this);
+    queue.LoopStarted();
+    MSG msg;
+    for (;;) {
+        const int got = queue.Get(&msg);
+        if (got == 0) {
+            break;
+        }
+        if (got < 0) {
+            continue;
+        }
+        if (!PreTranslateMessage(&msg)) {
+            plat::TranslateMessage(&msg);
+            DispatchWindowMessage(&msg);
+        }
+    }
+    queue.LoopEnded();
+    RunningLoops.pop_back();
+    return static_cast<int>(msg.wParam);
+}
+
+CMessageLoop* GetCurrentMessageLoop() {
+    return RunningLoops.empty() ? nullptr : RunningLoops.back();
+}
+
+bool RunOnUiThread(const std::function<void()>& task) {
+    return CMessageQueue::Instance().RunAndWait(task);
+}
+
+bool PostToUiThread(std::function<void()> task) {
+    return CMessageQueue::Instance().PostTask(std::move(task));
+}
+
+} // namespace plat

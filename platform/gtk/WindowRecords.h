@@ -1,0 +1,105 @@
+// What the GTK backend keeps for each window handle. Backend-internal; UI
+// thread only except where marked.
+#pragma once
+
+#include "platform/Surface.h"
+#include "platform/Types.h"
+#include "platform/Window.h"
+
+#include <cstdint>
+#include <gtk/gtk.h>
+#include <string>
+#include <vector>
+
+namespace plat::gtkbackend {
+
+struct WindowClassRecord {
+    WindowClassInfo Info;
+    GdkPixbuf* Icon = nullptr;
+};
+
+enum class LayerMode { Plain, ColorKey, PerPixel };
+
+struct WindowRecord {
+    HWND Handle = nullptr;
+    WindowClassRecord* Class = nullptr;
+    DWORD Style = 0;
+    DWORD ExStyle = 0;
+    std::wstring Title;
+    HWND Owner = nullptr;
+    std::intptr_t UserData = 0;
+    bool Destroying = false;
+
+    GtkWidget* Window = nullptr;
+    GtkWidget* Overlay = nullptr;
+    bool Composited = false; // RGBA visual: the screen honours our alpha
+
+    RECT Rect{}; // screen coordinates, as last asked for or reported
+    bool Visible = false;
+    bool Iconic = false;
+    bool Maximized = false;
+    bool Active = false;
+
+    // The back buffer (client size) and what goes on the screen.
+    cairo_surface_t* Buffer = nullptr;
+    PlatformSurface Surface;
+    cairo_region_t* Invalid = nullptr;
+    bool ErasePending = false;
+    bool Painting = false;
+    cairo_surface_t* Picture = nullptr; // per-pixel alpha picture
+    cairo_surface_t* Keyed = nullptr;   // colour-keyed copy of Buffer
+
+    LayerMode Layer = LayerMode::Plain;
+    COLORREF ColorKey = 0;
+    BYTE Alpha = 255;
+    DWORD LayerFlags = 0;
+    bool HasRegion = false;
+    std::vector<RECT> Region;
+
+    // Mouse tracking.
+    DWORD TrackFlags = 0;
+    DWORD HoverMs = 400;
+    guint HoverTimer = 0;
+    bool PointerInside = false;
+    POINT PointerClient{};
+    WPARAM PointerKeys = 0;
+
+    // The last button press, for drags started from it and double clicks.
+    guint PressButton = 0;
+    double PressRootX = 0;
+    double PressRootY = 0;
+    guint32 PressTime = 0;
+    guint ClickButton = 0;
+    guint32 ClickTime = 0;
+    int ClickX = 0;
+    int ClickY = 0;
+    bool ClickWasDouble = false;
+
+    HCURSOR AppliedCursor = nullptr;
+    // Geometry reports that contradict a fresh request of ours are held
+    // back a moment: the window manager may still be catching up.
+    gint64 LastRequestUs = 0;
+    guint SettleTimer = 0;
+    RECT Reported{};
+};
+
+// Any thread.
+bool IsLiveWindow(HWND hwnd);
+
+// UI thread.
+WindowRecord* FindRecord(HWND hwnd);
+LRESULT CallProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// WM_SETCURSOR, as the system sends it before each mouse message.
+void BeforeMouseMessage(const MSG& msg);
+bool TranslateKeyMessage(const MSG& msg);
+// Records the class name in the window's WM_CLASS, where other processes
+// look for it.
+void SetClassHint(GdkWindow* window, const std::string& className);
+// Global X event filters: messages from other processes.
+void InstallEventFilters();
+// Applies a cursor to the window's toolkit window.
+void ApplyCursor(WindowRecord* record, HCURSOR cursor);
+// The window under the pointer, or the one it last left, or null.
+HWND PointerTarget();
+
+} // namespace plat::gtkbackend
