@@ -1,0 +1,203 @@
+#include "ui/PictureDrawing.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+constexpr BOOL BLIT_FAILED = 0;
+constexpr BOOL BLIT_DONE = 1;
+
+// Walks every visible destination pixel of a blit and hands op the source
+// pixel that lands there. See the header for the validity and sampling rules.
+template <typename Op>
+BOOL Blit(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest, int hDest, int xSrc,
+          int ySrc, int wSrc, int hSrc, Op op) {
+    if (dest == nullptr || dest->Pixels == nullptr || picture.IsNull()) {
+        return BLIT_FAILED;
+    }
+    if (wDest < 1 || hDest < 1 || wSrc < 1 || hSrc < 1 || xSrc < 0 || ySrc < 0 ||
+        xSrc > picture.GetWidth() - wSrc || ySrc > picture.GetHeight() - hSrc) {
+        return BLIT_FAILED;
+    }
+    using Wide = long long;
+    const Wide left = std::max<Wide>({xDest, dest->Clip.left, 0});
+    const Wide top = std::max<Wide>({yDest, dest->Clip.top, 0});
+    const Wide right = std::min<Wide>({Wide{xDest} + wDest, dest->Clip.right, dest->Width});
+    const Wide bottom = std::min<Wide>({Wide{yDest} + hDest, dest->Clip.bottom, dest->Height});
+    const int bytes = picture.GetBPP() / 8;
+    for (Wide y = top; y < bottom; ++y) {
+        const int sy = ySrc + static_cast<int>(((2 * (y - yDest) + 1) * hSrc) / (Wide{2} * hDest));
+        const std::uint8_t* sourceRow = picture.GetPixelAddress(0, sy);
+        std::uint8_t* destRow = dest->PixelAt(0, static_cast<int>(y));
+        for (Wide x = left; x < right; ++x) {
+            const int sx =
+                xSrc + static_cast<int>(((2 * (x - xDest) + 1) * wSrc) / (Wide{2} * wDest));
+            op(sourceRow + sx * bytes, destRow + x * 4);
+        }
+    }
+    return BLIT_DONE;
+}
+
+inline std::uint8_t Div255(unsigned v) {
+    return static_cast<std::uint8_t>((v + 127) / 255);
+}
+
+// Pixels of pictures with the alpha flag are stored premultiplied and copied
+// as they are; all others are opaque.
+void CopyOpaque(const std::uint8_t* s, std::uint8_t* d) {
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+    d[3] = 255;
+}
+
+void CopyWithAlpha(const std::uint8_t* s, std::uint8_t* d) {
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+    d[3] = s[3];
+}
+
+bool IsKey(const std::uint8_t* s) {
+    return s[2] == GetRValue(SkinColorKey) && s[1] == GetGValue(SkinColorKey) &&
+           s[0] == GetBValue(SkinColorKey);
+}
+
+template <typename Op>
+BOOL BlitByFormat(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest, int hDest,
+                  int xSrc, int ySrc, int wSrc, int hSrc, Op opaqueOp, Op alphaOp) {
+    return Blit(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
+                picture.HasAlphaChannel() ? alphaOp : opaqueOp);
+}
+
+} // namespace
+
+BOOL DrawPictureAlpha(const CPicture& picture, HDC dest, int xDest, int yDest, int wDest, int hDest,
+                      int xSrc, int ySrc, int wSrc, int hSrc, BYTE constantAlpha) {
+    const unsigned ca = constantAlpha;
+    if (!picture.HasAlphaChannel()) {
+        if (ca == 255) {
+            return Blit(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
+                        CopyOpaque);
+        }
+        return Blit(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
+                    [ca](const std::uint8_t* s, std::uint8_t* d) {
+                        const unsigned keep = 255 - ca;
+                        d[0] = Div255(s[0] * ca + d[0] * keep);
+                        d[1] = Div255(s[1] * ca + d[1] * keep);
+                        d[2] = Div255(s[2] * ca + d[2] * keep);
+                        d[3] = Div255(255 * ca + d[3] * keep);
+                    });
+    }
+    return Blit(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
+                [ca](const std::uint8_t* s, std::uint8_t* d) {
+                    unsigned b = s[0], g = s[1], r = s[2], a = s[3];
+                    if (ca != 255) {
+                        b = Div255(b * ca);
+                        g = Div255(g * ca);
+                        r = Div255(r * ca);
+                        a = Div255(a * ca);
+                    }
+                    const unsigned keep = 255 - a;
+                    // Colour above its alpha is not premultiplied data; the
+                    // sum is capped rather than wrapped.
+                    d[0] = static_cast<std::uint8_t>(std::min(255u, b + Div255(d[0] * keep)));
+                    d[1] = static_cast<std::uint8_t>(std::min(255u, g + Div255(d[1] * keep)));
+                    d[2] = static_cast<std::uint8_t>(std::min(255u, r + Div255(d[2] * keep)));
+                    d[3] = static_cast<std::uint8_t>(std::min(255u, a + Div255(d[3] * keep)));
+                });
+}
+
+BOOL DrawPictureKeyed(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest, int hDest,
+                      int xSrc, int ySrc, int wSrc, int hSrc) {
+    using Op = void (*)(const std::uint8_t*, std::uint8_t*);
+    const Op opaque = [](const std::uint8_t* s, std::uint8_t* d) {
+        if (!IsKey(s)) {
+            CopyOpaque(s, d);
+        }
+    };
+    const Op withAlpha = [](const std::uint8_t* s, std::uint8_t* d) {
+        if (!IsKey(s)) {
+            CopyWithAlpha(s, d);
+        }
+    };
+    return BlitByFormat(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, opaque,
+                        withAlpha);
+}
+
+BOOL DrawPictureStretched(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest,
+                          int hDest, int xSrc, int ySrc, int wSrc, int hSrc) {
+    using Op = void (*)(const std::uint8_t*, std::uint8_t*);
+    return BlitByFormat(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
+                        static_cast<Op>(CopyOpaque), static_cast<Op>(CopyWithAlpha));
+}
+
+BOOL DrawPictureAtOrigin(HDC dest, const CPicture& picture, int w, int h) {
+    w = std::min(w, picture.GetWidth());
+    h = std::min(h, picture.GetHeight());
+    return DrawPictureStretched(dest, picture, 0, 0, w, h, 0, 0, w, h);
+}
+
+int ComputeSlicePieces(const RECT& dest, int iw, int ih, const SliceMargins& m,
+                       SlicePiece pieces[9]) {
+    const int L = dest.left, T = dest.top, R = dest.right, B = dest.bottom;
+    const int W = R - L, H = B - T;
+    const int ml = m.Left, mt = m.Top, mr = m.Right, mb = m.Bottom;
+    const int hs = ml + mr, vs = mt + mb;
+    const bool horizontal = SlicesHorizontally(m, iw, W);
+    const bool vertical = SlicesVertically(m, ih, H);
+    int n = 0;
+    const auto add = [&](int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hsrc) {
+        pieces[n++] = SlicePiece{xd, yd, wd, hd, xs, ys, ws, hsrc};
+    };
+    if (horizontal && vertical) {
+        add(L, T, ml, mt, 0, 0, ml, mt);
+        add(L + ml, T, W - hs, mt, ml, 0, iw - hs, mt);
+        add(R - mr, T, mr, mt, iw - mr, 0, mr, mt);
+        add(L, T + mt, ml, H - vs, 0, mt, ml, ih - vs);
+        add(L + ml, T + mt, W - hs, H - vs, ml, mt, iw - hs, ih - vs);
+        add(R - mr, T + mt, mr, H - vs, iw - mr, mt, mr, ih - vs);
+        add(L, B - mb, ml, mb, 0, ih - mb, ml, mb);
+        add(L + ml, B - mb, W - hs, mb, ml, ih - mb, iw - hs, mb);
+        add(R - mr, B - mb, mr, mb, iw - mr, ih - mb, mr, mb);
+    } else if (horizontal) {
+        add(L, T, ml, H, 0, 0, ml, ih);
+        add(L + ml, T, W - hs, H, ml, 0, iw - hs, ih);
+        add(R - mr, T, mr, H, iw - mr, 0, mr, ih);
+    } else if (vertical) {
+        add(L, T, W, mt, 0, 0, iw, mt);
+        add(L, T + mt, W, H - vs, 0, mt, iw, ih - vs);
+        add(L, B - mb, W, mb, 0, ih - mb, iw, mb);
+    } else {
+        add(L, T, W, H, 0, 0, iw, ih);
+    }
+    return n;
+}
+
+void DrawPictureSliced(HDC dest, const CPicture& picture, const RECT& destRect,
+                       const SliceMargins& margins, SlicePrimitive primitive) {
+    if (dest == nullptr || picture.IsNull()) {
+        return;
+    }
+    SlicePiece pieces[9];
+    const int count =
+        ComputeSlicePieces(destRect, picture.GetWidth(), picture.GetHeight(), margins, pieces);
+    for (int i = 0; i < count; ++i) {
+        const SlicePiece& p = pieces[i];
+        switch (primitive) {
+        case SlicePrimitive::Alpha:
+            DrawPictureAlpha(picture, dest, p.XDest, p.YDest, p.WDest, p.HDest, p.XSrc, p.YSrc,
+                             p.WSrc, p.HSrc, 255);
+            break;
+        case SlicePrimitive::Keyed:
+            DrawPictureKeyed(dest, picture, p.XDest, p.YDest, p.WDest, p.HDest, p.XSrc, p.YSrc,
+                             p.WSrc, p.HSrc);
+            break;
+        case SlicePrimitive::Stretched:
+            DrawPictureStretched(dest, picture, p.XDest, p.YDest, p.WDest, p.HDest, p.XSrc, p.YSrc,
+                                 p.WSrc, p.HSrc);
+            break;
+        }
+    }
+}
