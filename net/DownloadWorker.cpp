@@ -1,0 +1,258 @@
+#include "net/DownloadWorker.h"
+
+#include "net/HTTPDownloader.h"
+#include "net/HttpSession.h"
+#include "net/UrlParts.h"
+#include "platform/TextCodec.h"
+#include "state/DataPaths.h"
+#include "state/TextUtil.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::wstring LastUrlSegment(const std::wstring& url) {
+    const size_t slash = url.rfind(L'/');
+    return slash == std::wstring::npos ? std::wstring() : url.substr(slash + 1);
+}
+
+bool WriteAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (written == 0) {
+            return false;
+        }
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+unsigned CDownloadWorker::ThreadProc(void* worker) {
+    static_cast<CDownloadWorker*>(worker)->Run();
+    return 0;
+}
+
+void CDownloadWorker::Run() {
+    while (!StopRequested()) {
+        std::unique_ptr<DownloadTask> task = TakeTask();
+        if (task) {
+            ProcessTask(std::move(task));
+            continue;
+        }
+        WakeEvent.Wait(DL_IDLE_WAIT);
+    }
+}
+
+std::unique_ptr<DownloadTask> CDownloadWorker::TakeTask() {
+    std::lock_guard<std::mutex> guard(OwnerLock);
+    if (Owner == nullptr || StopRequested()) {
+        return nullptr;
+    }
+    return Owner->PopTask();
+}
+
+void CDownloadWorker::RequestStop() {
+    Holder.StopFlag = 1;
+    {
+        std::lock_guard<std::mutex> guard(OwnerLock);
+        Owner = nullptr;
+    }
+    WakeEvent.Set();
+}
+
+void CDownloadWorker::Stop() {
+    RequestStop();
+    Holder.EndWithin(DL_STOP_WAIT);
+}
+
+void CDownloadWorker::ProcessTask(std::unique_ptr<DownloadTask> task) {
+    if (!task) {
+        return;
+    }
+    if (task->Callback != nullptr) {
+        task->Callback(task->Context, task->Tag, DL_STARTED, 0, 0);
+    }
+    int32_t result = DL_OK;
+    if (!StopRequested()) {
+        for (int32_t attempt = 0; attempt <= task->RetryCount;) {
+            result = Transfer(*task);
+            if (result == DL_OK) {
+                break;
+            }
+            ++attempt;
+            if (StopRequested()) {
+                break;
+            }
+            if (attempt <= task->RetryCount) {
+                for (int step = 0; step < DL_RETRY_PAUSE_STEPS && !StopRequested(); ++step) {
+                    std::this_thread::sleep_for(DL_RETRY_PAUSE_STEP);
+                }
+            }
+            if (StopRequested()) {
+                break;
+            }
+        }
+    }
+    if (!StopRequested()) {
+        if (task->Callback != nullptr) {
+            task->Callback(task->Context, task->Tag, DL_FINISHED, result,
+                           reinterpret_cast<intptr_t>(task.get()));
+        }
+        if (result == DL_OK) {
+            return;
+        }
+    }
+    // unlink, not remove: a task that failed before naming its destination
+    // still holds the folder, which must survive.
+    if (!task->FilePath.empty() && task->DeleteOnFailure) {
+        ::unlink(plat::WideToUtf8(task->FilePath).c_str());
+    }
+}
+
+int32_t CDownloadWorker::Transfer(DownloadTask& task) {
+    UrlParts target;
+    if (!UrlParts::Split(task.Url, target)) {
+        // Nothing can be asked of a server without an address.
+        return DL_ERR_REQUEST;
+    }
+    std::unique_ptr<IHttpSession> session = CreateHttpSession(Holder.StopFlag);
+    if (!session) {
+        return DL_ERR_CONNECT;
+    }
+    if (StopRequested()) {
+        return DL_CANCELLED;
+    }
+
+    HttpRequest request;
+    request.Target = std::move(target);
+    request.UserAgent = DL_USER_AGENT;
+    if (task.HasBody()) {
+        request.Verb = "POST";
+        request.Headers.emplace_back(DL_POST_CONTENT_TYPE);
+        request.Body = task.PostData;
+        request.BodyLength = static_cast<size_t>(task.PostLength);
+    } else {
+        request.Verb = "GET";
+    }
+    switch (session->Send(request)) {
+    case HttpStep::Ok:
+        break;
+    case HttpStep::Cancelled:
+        return DL_CANCELLED;
+    case HttpStep::ConnectFailed:
+        return DL_ERR_CONNECT;
+    default:
+        return DL_ERR_REQUEST;
+    }
+    if (StopRequested()) {
+        return DL_CANCELLED;
+    }
+
+    uint32_t status = 0;
+    if (!session->QueryStatus(status) || status >= 400) {
+        return DL_ERR_STATUS;
+    }
+    if (task.FilePath.empty()) {
+        return DL_OK;
+    }
+    NameDestination(task);
+
+    uint64_t length = 0;
+    if (!session->QueryContentLength(length)) {
+        return DL_ERR_STATUS;
+    }
+    if (StopRequested()) {
+        return DL_CANCELLED;
+    }
+
+    const int fd = ::open(plat::WideToUtf8(task.FilePath).c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return DL_ERR_CREATE_FILE;
+    }
+    int32_t result = CopyBody(*session, task, fd, length);
+    // Some file systems only report a failed write when the file is closed.
+    if (::close(fd) != 0 && result == DL_OK) {
+        result = DL_ERR_WRITE;
+    }
+    return result;
+}
+
+void CDownloadWorker::NameDestination(DownloadTask& task) {
+    if (task.DestinationNamed) {
+        return;
+    }
+    if (task.AppendUrlName) {
+        task.FilePath = AddTrailingBackslash(task.FilePath) + LastUrlSegment(task.Url);
+    } else if (task.UniqueName) {
+        task.FilePath =
+            AddTrailingBackslash(task.FilePath) + NewGuidText() + L"_" + LastUrlSegment(task.Url);
+    }
+    task.DestinationNamed = true;
+}
+
+int32_t CDownloadWorker::CopyBody(IHttpSession& session, DownloadTask& task, int fd,
+                                  uint64_t length) {
+    char block[DL_READ_BLOCK_SIZE];
+    uint64_t remaining = length;
+    while (remaining > 0) {
+        if (StopRequested()) {
+            return DL_CANCELLED;
+        }
+        size_t got = 0;
+        const HttpStep step = session.Read(block, sizeof block, got);
+        if (step == HttpStep::Cancelled) {
+            return DL_CANCELLED;
+        }
+        // A body that ends early or runs past its announced length cannot be
+        // trusted; without this the loop would wait forever or count past zero.
+        if (step != HttpStep::Ok || got == 0 || got > remaining) {
+            return DL_ERR_READ;
+        }
+        remaining -= got;
+        if (task.Callback != nullptr) {
+            task.Callback(task.Context, task.Tag, DL_PROGRESS, 0,
+                          ProgressPercent(length, remaining));
+        }
+        if (!WriteAll(fd, block, got)) {
+            return DL_ERR_WRITE;
+        }
+    }
+    return session.BodyOverran() ? DL_ERR_READ : DL_OK;
+}
+
+int32_t CDownloadWorker::ProgressPercent(uint64_t length, uint64_t remaining) {
+    if (length == 0 || remaining >= length) {
+        return remaining == 0 ? 100 : 0;
+    }
+    const uint64_t done = length - remaining;
+    if (done <= std::numeric_limits<uint64_t>::max() / 100) {
+        return static_cast<int32_t>(done * 100 / length);
+    }
+    // done * 100 does not fit: add done to itself a hundred times modulo
+    // length, counting the wraps, which is the same quotient exactly.
+    int32_t percent = 0;
+    uint64_t rest = 0;
+    for (int i = 0; i < 100; ++i) {
+        if (rest >= length - done) {
+            rest -= length - done;
+            ++percent;
+        } else {
+            rest += done;
+        }
+    }
+    return percent;
+}

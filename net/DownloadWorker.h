@@ -1,0 +1,68 @@
+// One download thread: it sleeps on its wake event, takes queued tasks one
+// after the other and runs their HTTP attempts.
+#pragma once
+
+#include "net/DownloadTask.h"
+#include "net/Event.h"
+#include "net/ThreadHolder.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class CHTTPDownloader;
+class IHttpSession;
+
+constexpr size_t DL_READ_BLOCK_SIZE = 10240;
+constexpr std::chrono::milliseconds DL_IDLE_WAIT{10000};
+constexpr std::chrono::milliseconds DL_STOP_WAIT{5000};
+constexpr std::chrono::milliseconds DL_RETRY_PAUSE_STEP{100};
+constexpr int DL_RETRY_PAUSE_STEPS = 10;
+constexpr char DL_USER_AGENT[] = "HTTPDownloader";
+constexpr char DL_POST_CONTENT_TYPE[] =
+    "Content-Type: application/x-www-form-urlencoded; charset=UTF-8;";
+
+class CDownloadWorker {
+public:
+    explicit CDownloadWorker(CHTTPDownloader* owner) : Owner(owner) {}
+    CDownloadWorker(const CDownloadWorker&) = delete;
+    CDownloadWorker& operator=(const CDownloadWorker&) = delete;
+
+    // Thread body: runs until the stop flag is set.
+    void Run();
+    // Sets the stop flag and wakes the thread without waiting for it.
+    void RequestStop();
+    // Asks the thread to end and waits up to DL_STOP_WAIT. A thread that is
+    // still busy then is left to end on its own; it keeps this worker alive
+    // and no longer touches the owner. Not for the worker's own thread.
+    void Stop();
+
+    // Runs the attempts of a task, sends its start and finish notifications
+    // and deletes a failed destination when asked; the task is gone after.
+    void ProcessTask(std::unique_ptr<DownloadTask> task);
+    // One HTTP attempt; may rewrite the task's FilePath once.
+    int32_t Transfer(DownloadTask& task);
+
+    // How much of a body of `length` bytes has arrived, 0-100, when `remaining`
+    // bytes are still due.
+    static int32_t ProgressPercent(uint64_t length, uint64_t remaining);
+    static unsigned ThreadProc(void* worker);
+
+    // The copy loop of Transfer: moves a body of `length` bytes from the
+    // session to fd one block at a time, with a progress notification per block.
+    int32_t CopyBody(IHttpSession& session, DownloadTask& task, int fd, uint64_t length);
+
+    CThreadHolder Holder;
+    CHTTPDownloader* Owner;
+    CEvent WakeEvent;
+
+private:
+    bool StopRequested() const { return Holder.StopFlag.load() != 0; }
+    std::unique_ptr<DownloadTask> TakeTask();
+    void NameDestination(DownloadTask& task);
+
+    // Guards Owner, which Stop clears so that a thread left to finish on its
+    // own cannot reach a downloader that is gone.
+    std::mutex OwnerLock;
+};
