@@ -1,6 +1,7 @@
 #include "app/GlobalModule.h"
 
 #include "app/SiteAddresses.h"
+#include "net/HTTPDownloader.h"
 #include "state/IniSettings.h"
 #include "state/TextUtil.h"
 #include "update/Counters.h"
@@ -36,13 +37,17 @@ CGlobalModule::CGlobalModule() : CGlobalModule(SITE_LOGIN_PAGE) {}
 CGlobalModule::CGlobalModule(std::wstring loginBase) : LoginBase(std::move(loginBase)) {
     liveModule.store(this);
     Init();
-    // The download service joins here once it exists; until then Downloader
-    // stays null and nothing starts a worker.
+    // No worker starts here: the first download starts the service.
+    Downloader = new CHTTPDownloader();
 }
 
 CGlobalModule::~CGlobalModule() {
-    // Downloader is null until the download service is wired in; when it is,
-    // its workers must be stopped here, before the forms go away.
+    // Workers run download callbacks that reach the forms, so they stop first.
+    if (Downloader != nullptr) {
+        Downloader->StopAll();
+        delete Downloader;
+        Downloader = nullptr;
+    }
     CGlobalModule* self = this;
     liveModule.compare_exchange_strong(self, nullptr);
 }

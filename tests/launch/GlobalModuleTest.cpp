@@ -2,6 +2,7 @@
 
 #include "TestHome.h"
 #include "app/SiteAddresses.h"
+#include "net/HTTPDownloader.h"
 #include "platform/TextCodec.h"
 #include "update/Counters.h"
 
@@ -75,7 +76,10 @@ TEST_F(LaunchTest, FirstStartWithoutSettingsComposesFirstRunAddressAndRecordsIt)
     EXPECT_EQ(module.InstallerUrl, SITE_INSTALLER);
     EXPECT_EQ(module.TopMost, 0);
     EXPECT_EQ(module.FormGame, nullptr);
-    EXPECT_EQ(module.Downloader, nullptr);
+    // The download service exists from construction but starts no worker yet.
+    ASSERT_NE(module.Downloader, nullptr);
+    EXPECT_FALSE(module.Downloader->Started);
+    EXPECT_TRUE(module.Downloader->Workers.empty());
     EXPECT_TRUE(module.OfferedVersion.empty());
 }
 
