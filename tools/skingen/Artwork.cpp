@@ -243,24 +243,6 @@ void PaintTitleGradient(cairo_t* cr, int w, int h, int yOnTitle) {
 
 // ---- backdrop pieces ------------------------------------------------------
 
-// Rim light: the silhouette minus itself shifted, filled with a warm glow.
-void RimLight(cairo_t* cr, void (*shape)(cairo_t*), double dx, double dy, std::uint32_t rgb,
-              double alpha) {
-    cairo_push_group(cr);
-    shape(cr);
-    SetHex(cr, rgb, alpha);
-    cairo_fill(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
-    cairo_save(cr);
-    cairo_translate(cr, dx, dy);
-    shape(cr);
-    SetHex(cr, 0x000000, 1.0);
-    cairo_fill(cr);
-    cairo_restore(cr);
-    cairo_pop_group_to_source(cr);
-    cairo_paint(cr);
-}
-
 // Soft glow: the shape stroked in widening, fading rings.
 void Glow(cairo_t* cr, void (*shape)(cairo_t*), std::uint32_t rgb, double alpha, double radius) {
     for (int i = 8; i >= 1; --i) {
@@ -272,198 +254,428 @@ void Glow(cairo_t* cr, void (*shape)(cairo_t*), std::uint32_t rgb, double alpha,
     }
 }
 
-// Left figure: an armoured knight facing the panel, both hands on the
-// pommel of a great sword planted before him, cape blown back.
-void KnightBody(cairo_t* cr) {
-    cairo_new_path(cr);
-    // cape, from the left shoulder sweeping back and down
-    cairo_move_to(cr, 168, 246);
-    cairo_curve_to(cr, 120, 270, 84, 330, 70, 400);
-    cairo_curve_to(cr, 52, 480, 40, 560, 22, 640);
-    cairo_curve_to(cr, 60, 628, 84, 660, 110, 650);
-    cairo_curve_to(cr, 130, 676, 160, 672, 176, 690);
-    // left leg
-    cairo_line_to(cr, 174, 704);
-    cairo_line_to(cr, 214, 704);
-    cairo_curve_to(cr, 212, 640, 206, 560, 214, 492);
-    // right leg
-    cairo_line_to(cr, 226, 492);
-    cairo_curve_to(cr, 236, 560, 238, 640, 232, 704);
-    cairo_line_to(cr, 276, 704);
-    cairo_curve_to(cr, 268, 640, 262, 560, 262, 480);
-    // armoured skirt
-    cairo_curve_to(cr, 276, 456, 280, 432, 272, 408);
-    // arm reaching to the pommel
-    cairo_curve_to(cr, 284, 386, 298, 364, 300, 344);
-    cairo_curve_to(cr, 304, 326, 292, 318, 280, 322);
-    cairo_curve_to(cr, 276, 300, 290, 280, 286, 262);
-    // right pauldron
-    cairo_curve_to(cr, 288, 240, 270, 226, 250, 230);
-    // neck and helmet with its crest
-    cairo_curve_to(cr, 246, 222, 244, 216, 244, 210);
-    cairo_curve_to(cr, 252, 204, 254, 190, 248, 176);
-    cairo_curve_to(cr, 246, 158, 232, 148, 214, 150);
-    cairo_curve_to(cr, 196, 124, 160, 118, 126, 136);
-    cairo_curve_to(cr, 154, 140, 176, 150, 188, 166);
-    cairo_curve_to(cr, 184, 182, 190, 204, 198, 214);
-    cairo_curve_to(cr, 198, 220, 194, 226, 190, 230);
-    // left pauldron
-    cairo_curve_to(cr, 166, 226, 150, 240, 156, 262);
-    cairo_close_path(cr);
+// ---- figures and scene ---------------------------------------------------
+
+constexpr int CANVAS_W = 1164, CANVAS_H = 704;
+
+// A figure's silhouette as a coverage mask, built piece by piece so that
+// strokes and overlapping fills simply add up.
+struct Mask {
+    cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_A8, CANVAS_W, CANVAS_H);
+    cairo_t* Cr = cairo_create(Surface);
+    Mask() {
+        cairo_set_source_rgba(Cr, 0, 0, 0, 1);
+        cairo_set_line_join(Cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_set_line_cap(Cr, CAIRO_LINE_CAP_ROUND);
+    }
+    ~Mask() {
+        cairo_destroy(Cr);
+        cairo_surface_destroy(Surface);
+    }
+    Mask(const Mask&) = delete;
+    Mask& operator=(const Mask&) = delete;
+    void Fill() { cairo_fill(Cr); }
+    void Stroke(double width) {
+        cairo_set_line_width(Cr, width);
+        cairo_stroke(Cr);
+    }
+    cairo_surface_t* Done() {
+        cairo_surface_flush(Surface);
+        return Surface;
+    }
+};
+
+void PaintThrough(cairo_t* cr, Mask& mask, cairo_pattern_t* source, double dx = 0, double dy = 0) {
+    cairo_set_source(cr, source);
+    cairo_pattern_destroy(source);
+    cairo_mask_surface(cr, mask.Done(), dx, dy);
 }
 
-void KnightSword(cairo_t* cr) {
-    cairo_new_path(cr);
-    // pommel, grip, guard and the long blade down to its point
-    cairo_arc(cr, 296, 304, 7, 0, 2 * PI);
-    cairo_new_sub_path(cr);
-    cairo_rectangle(cr, 292, 308, 8, 34);
-    cairo_new_sub_path(cr);
-    cairo_move_to(cr, 262, 340);
-    cairo_curve_to(cr, 280, 346, 312, 346, 330, 340);
-    cairo_line_to(cr, 332, 348);
-    cairo_curve_to(cr, 312, 354, 280, 354, 260, 348);
-    cairo_close_path(cr);
-    cairo_new_sub_path(cr);
-    cairo_move_to(cr, 288, 352);
-    cairo_line_to(cr, 304, 352);
-    cairo_line_to(cr, 302, 650);
-    cairo_line_to(cr, 296, 676);
-    cairo_line_to(cr, 290, 650);
-    cairo_close_path(cr);
-}
-
-// Right figure: a hooded sorceress behind the panel's edge, a staff with a
-// burning orb raised above her.
-void MageBody(cairo_t* cr) {
-    cairo_new_path(cr);
-    cairo_move_to(cr, 1164, 704);
-    cairo_line_to(cr, 1022, 704);
-    cairo_curve_to(cr, 1036, 640, 1046, 560, 1052, 470);
-    cairo_curve_to(cr, 1056, 420, 1044, 380, 1050, 340);
-    // sleeve reaching for the staff
-    cairo_curve_to(cr, 1040, 320, 1030, 300, 1040, 286);
-    cairo_curve_to(cr, 1052, 276, 1066, 268, 1070, 256);
-    // hood
-    cairo_curve_to(cr, 1066, 236, 1068, 206, 1082, 186);
-    cairo_curve_to(cr, 1094, 168, 1108, 156, 1128, 146);
-    cairo_curve_to(cr, 1124, 164, 1130, 176, 1140, 190);
-    cairo_curve_to(cr, 1150, 206, 1152, 226, 1146, 246);
-    cairo_curve_to(cr, 1158, 260, 1164, 270, 1164, 280);
-    cairo_close_path(cr);
-}
-
-void MageStaff(cairo_t* cr) {
-    cairo_new_path(cr);
-    cairo_move_to(cr, 1036, 150);
-    cairo_curve_to(cr, 1030, 136, 1034, 118, 1046, 110);
-    cairo_curve_to(cr, 1040, 124, 1042, 136, 1048, 146);
-    cairo_line_to(cr, 1046, 704);
-    cairo_line_to(cr, 1038, 704);
-    cairo_close_path(cr);
-}
-
-void DrawFigures(cairo_t* cr) {
-    // warm haze behind each figure
-    SetSource(cr, Radial(190, 380, 20, 260,
-                         {{0, 0xc07a2a, 0.55}, {0.6, 0x6a3a12, 0.25}, {1, 0x2a1408, 0}}));
+// Light catching the edges that face the glow: the mask minus itself moved
+// away from the light.
+void MaskRim(cairo_t* cr, Mask& mask, double dx, double dy, std::uint32_t rgb, double alpha) {
+    cairo_push_group(cr);
+    SetHex(cr, rgb, alpha);
+    cairo_mask_surface(cr, mask.Done(), 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
+    SetHex(cr, 0x000000, 1.0);
+    cairo_mask_surface(cr, mask.Done(), dx, dy);
+    cairo_pop_group_to_source(cr);
     cairo_paint(cr);
-    SetSource(cr, Radial(1100, 330, 10, 200,
-                         {{0, 0x2f8a8a, 0.45}, {0.6, 0x184848, 0.2}, {1, 0x0a1818, 0}}));
-    cairo_paint(cr);
+}
 
-    // knight: glow, body, rim light, details
-    Glow(cr, KnightBody, 0xe0a050, 0.35, 6);
-    KnightBody(cr);
-    SetSource(cr, Linear(0, 130, 0, 704, {{0, 0x2b1d14}, {0.5, 0x1c130d}, {1, 0x0d0806}}));
-    cairo_fill(cr);
-    RimLight(cr, KnightBody, -3.5, 2.5, 0xffc870, 0.85);
+// A blurred copy of the mask painted in one colour: shrink, then enlarge
+// with bilinear filtering.
+void MaskGlow(cairo_t* cr, Mask& mask, std::uint32_t rgb, double alpha, int factor) {
+    const int w = CANVAS_W / factor + 2, h = CANVAS_H / factor + 2;
+    cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_t* sc = cairo_create(small);
+    cairo_scale(sc, 1.0 / factor, 1.0 / factor);
+    cairo_set_source_surface(sc, mask.Done(), factor, factor);
+    cairo_pattern_set_filter(cairo_get_source(sc), CAIRO_FILTER_GOOD);
+    cairo_paint(sc);
+    cairo_destroy(sc);
     cairo_save(cr);
-    KnightBody(cr);
-    cairo_clip(cr);
-    SetHex(cr, 0xc8944a, 0.35);
+    SetHex(cr, rgb, alpha);
+    cairo_scale(cr, factor, factor);
+    cairo_pattern_t* blurred = cairo_pattern_create_for_surface(small);
+    cairo_pattern_set_filter(blurred, CAIRO_FILTER_BILINEAR);
+    cairo_matrix_t m;
+    cairo_matrix_init_translate(&m, 1, 1);
+    cairo_pattern_set_matrix(blurred, &m);
+    cairo_mask(cr, blurred);
+    cairo_pattern_destroy(blurred);
+    cairo_restore(cr);
+    cairo_surface_destroy(small);
+}
+
+// Details painted only where the figure is.
+template <typename Draw>
+void InsideMask(cairo_t* cr, Mask& mask, Draw draw) {
+    cairo_push_group(cr);
+    draw();
+    cairo_pop_group_to_source(cr);
+    cairo_mask_surface(cr, mask.Done(), 0, 0);
+}
+
+// Dusk over distant mountains, with soft edges all round: what the figures
+// and the panel stand in front of.
+void DrawScene(cairo_t* cr) {
+    cairo_push_group(cr);
+    SetSource(cr, Linear(0, 40, 0, 704,
+                         {{0, 0x140a0a},
+                          {0.3, 0x3a1a14},
+                          {0.62, 0xb05a24},
+                          {0.7, 0x6a3418},
+                          {0.78, 0x2a140c},
+                          {1, 0x0c0604}}));
+    cairo_paint(cr);
+    SetSource(cr, Radial(685, 470, 10, 520,
+                         {{0, 0xffc070, 0.75}, {0.3, 0xe07a30, 0.35}, {1, 0x000000, 0}}));
+    cairo_paint(cr);
+    // rays
+    Lcg rng{4711u};
+    for (int i = 0; i < 14; ++i) {
+        const double a = PI + PI * (0.05 + 0.9 * i / 13.0) + (rng.Next() - 0.5) * 0.08;
+        const double spread = 0.025 + rng.Next() * 0.03;
+        cairo_move_to(cr, 685, 470);
+        cairo_line_to(cr, 685 + std::cos(a - spread) * 900, 470 + std::sin(a - spread) * 900);
+        cairo_line_to(cr, 685 + std::cos(a + spread) * 900, 470 + std::sin(a + spread) * 900);
+        cairo_close_path(cr);
+        SetSource(cr, Radial(685, 470, 20, 700, {{0, 0xffd090, 0.16}, {1, 0xffd090, 0}}));
+        cairo_fill(cr);
+    }
+    // two ranges of mountains, the far one hazier
+    const auto range = [&](double base, double height, std::uint32_t seed, std::uint32_t rgb,
+                           double alpha) {
+        Lcg r{seed};
+        cairo_move_to(cr, 0, 704);
+        double y = base;
+        for (int x = 0; x <= CANVAS_W; x += 24) {
+            y = std::clamp(y + (r.Next() - 0.5) * height, base - height, base + height * 0.4);
+            cairo_line_to(cr, x, y);
+        }
+        cairo_line_to(cr, CANVAS_W, 704);
+        cairo_close_path(cr);
+        SetHex(cr, rgb, alpha);
+        cairo_fill(cr);
+    };
+    range(430, 60, 17u, 0x5a2a18, 0.7);
+    range(480, 40, 99u, 0x2a140c, 0.95);
+    // a watchtower on the far ridge at the left
+    cairo_rectangle(cr, 300, 380, 16, 70);
+    cairo_rectangle(cr, 296, 372, 24, 10);
+    cairo_move_to(cr, 296, 372);
+    cairo_line_to(cr, 308, 350);
+    cairo_line_to(cr, 320, 372);
+    SetHex(cr, 0x3a1c10, 0.9);
+    cairo_fill(cr);
+    cairo_pop_group_to_source(cr);
+
+    // a rounded window onto the scene, its edges blurred away
+    Mask window;
+    cairo_t* c = window.Cr;
+    RoundRect(c, 34, 70, CANVAS_W - 68, CANVAS_H - 70, 150);
+    window.Fill();
+    cairo_arc(c, 300, 130, 120, 0, 2 * PI); // clouds of dust rising behind the figures
+    window.Fill();
+    cairo_arc(c, 1060, 150, 110, 0, 2 * PI);
+    window.Fill();
+    cairo_push_group(cr);
+    MaskGlow(cr, window, 0x000000, 1.0, 24);
+    cairo_pattern_t* feather = cairo_pop_group(cr);
+    cairo_mask(cr, feather);
+    cairo_pattern_destroy(feather);
+}
+
+// Left figure: an armoured knight in a crimson cape, both hands resting on
+// the pommel of a great sword planted before him.
+void DrawKnight(cairo_t* cr) {
+    Mask cape;
+    cairo_t* c = cape.Cr;
+    cairo_move_to(c, 160, 250);
+    cairo_curve_to(c, 118, 300, 78, 420, 58, 520);
+    cairo_curve_to(c, 46, 590, 34, 650, 14, 704);
+    cairo_line_to(c, 328, 704);
+    cairo_curve_to(c, 318, 640, 300, 560, 288, 480);
+    cairo_curve_to(c, 276, 400, 268, 300, 256, 250);
+    cairo_close_path(c);
+    cape.Fill();
+    // plume strands from the helm sweeping back
+    for (int i = 0; i < 4; ++i) {
+        cairo_move_to(c, 206 + i * 2, 166);
+        cairo_curve_to(c, 198 - i * 2, 138 - i * 3, 168 - i * 6, 128 - i * 2, 132 + i * 4,
+                       146 + i * 10);
+        cairo_curve_to(c, 162 - i * 4, 142 + i * 2, 190, 152 + i * 2, 214, 172);
+        cairo_close_path(c);
+        cape.Fill();
+    }
+
+    Mask armour;
+    c = armour.Cr;
+    // helm
+    cairo_move_to(c, 186, 194);
+    cairo_curve_to(c, 186, 160, 232, 160, 232, 194);
+    cairo_line_to(c, 232, 222);
+    cairo_curve_to(c, 226, 232, 192, 232, 186, 222);
+    cairo_close_path(c);
+    armour.Fill();
+    cairo_rectangle(c, 194, 222, 30, 30); // gorget
+    armour.Fill();
+    // breastplate and faulds
+    cairo_move_to(c, 174, 256);
+    cairo_curve_to(c, 168, 320, 178, 360, 186, 392);
+    cairo_line_to(c, 232, 392);
+    cairo_curve_to(c, 242, 360, 250, 320, 244, 256);
+    cairo_close_path(c);
+    armour.Fill();
+    cairo_move_to(c, 176, 384);
+    cairo_line_to(c, 242, 384);
+    cairo_line_to(c, 258, 462);
+    cairo_curve_to(c, 236, 474, 182, 474, 160, 462);
+    cairo_close_path(c);
+    armour.Fill();
+    // legs
+    cairo_move_to(c, 178, 455);
+    cairo_line_to(c, 204, 455);
+    cairo_line_to(c, 198, 600);
+    cairo_line_to(c, 194, 704);
+    cairo_line_to(c, 150, 704);
+    cairo_line_to(c, 162, 600);
+    cairo_close_path(c);
+    armour.Fill();
+    cairo_move_to(c, 214, 455);
+    cairo_line_to(c, 240, 455);
+    cairo_line_to(c, 256, 600);
+    cairo_line_to(c, 268, 704);
+    cairo_line_to(c, 224, 704);
+    cairo_line_to(c, 220, 600);
+    cairo_close_path(c);
+    armour.Fill();
+    // arms meeting at the pommel, pauldrons over them
+    cairo_move_to(c, 160, 272);
+    cairo_line_to(c, 164, 320);
+    cairo_line_to(c, 202, 328);
+    armour.Stroke(21);
+    cairo_move_to(c, 258, 272);
+    cairo_line_to(c, 254, 320);
+    cairo_line_to(c, 216, 328);
+    armour.Stroke(21);
+    for (const double cx : {170.0, 248.0}) {
+        cairo_save(c);
+        cairo_translate(c, cx, 262);
+        cairo_scale(c, 31, 22);
+        cairo_arc(c, 0, 0, 1, 0, 2 * PI);
+        cairo_restore(c);
+        armour.Fill();
+    }
+    cairo_arc(c, 209, 324, 12, 0, 2 * PI); // gauntlets
+    armour.Fill();
+
+    // glow behind, then the cape, then the armour
+    MaskGlow(cr, cape, 0xffa040, 0.5, 6);
+    MaskGlow(cr, armour, 0xffa040, 0.4, 6);
+    PaintThrough(cr, cape, Linear(0, 130, 0, 704, {{0, 0x6e1a12}, {0.5, 0x44100c}, {1, 0x1e0606}}));
+    InsideMask(cr, cape, [&] {
+        SetHex(cr, 0x000000, 0.35);
+        cairo_set_line_width(cr, 5);
+        const double folds[][4] = {{150, 300, 80, 690}, {180, 420, 130, 700}, {262, 420, 300, 700}};
+        for (const auto& f : folds) {
+            cairo_move_to(cr, f[0], f[1]);
+            cairo_curve_to(cr, f[0] - 10, (f[1] + f[3]) / 2, f[2] + 10, f[3] - 80, f[2], f[3]);
+            cairo_stroke(cr);
+        }
+    });
+    MaskRim(cr, cape, -3, 2, 0xff9a50, 0.8);
+    PaintThrough(cr, armour,
+                 Linear(150, 0, 270, 0, {{0, 0x1a1614}, {0.55, 0x3a322c}, {1, 0x5a4a3c}}));
+    InsideMask(cr, armour, [&] {
+        // plate seams and a warm sheen
+        SetHex(cr, 0x000000, 0.5);
+        cairo_set_line_width(cr, 1.6);
+        for (const double y : {300.0, 336.0, 372.0, 410.0, 436.0}) {
+            cairo_move_to(cr, 150, y);
+            cairo_curve_to(cr, 190, y + 10, 230, y + 10, 270, y);
+            cairo_stroke(cr);
+        }
+        cairo_move_to(cr, 209, 256);
+        cairo_line_to(cr, 209, 392);
+        cairo_stroke(cr);
+        SetSource(cr, Radial(250, 300, 5, 140, {{0, 0xffb060, 0.35}, {1, 0xffb060, 0}}));
+        cairo_paint(cr);
+        SetHex(cr, 0xe8b868, 0.7);
+        cairo_set_line_width(cr, 1.4);
+        for (const double cx : {170.0, 248.0}) {
+            cairo_save(cr);
+            cairo_translate(cr, cx, 262);
+            cairo_scale(cr, 29, 20);
+            cairo_arc(cr, 0, 0, 1, PI * 1.05, PI * 1.95);
+            cairo_restore(cr);
+            cairo_stroke(cr);
+        }
+    });
+    MaskRim(cr, armour, -3, 2, 0xffd290, 0.9);
+    // visor slit burning
+    SetHex(cr, 0xffb040, 0.45);
+    cairo_rectangle(cr, 190, 193, 38, 6);
+    cairo_fill(cr);
+    SetHex(cr, 0xffe8a0, 1.0);
+    cairo_rectangle(cr, 192, 195, 34, 2);
+    cairo_fill(cr);
+
+    // the sword before him: blade, guard, pommel
+    cairo_move_to(cr, 202, 342);
+    cairo_line_to(cr, 216, 342);
+    cairo_line_to(cr, 214, 680);
+    cairo_line_to(cr, 209, 700);
+    cairo_line_to(cr, 204, 680);
+    cairo_close_path(cr);
+    SetSource(cr, Linear(202, 0, 216, 0,
+                         {{0, 0x5a5048}, {0.48, 0xf0e6da}, {0.52, 0xa89888}, {1, 0x3a322a}}));
+    cairo_fill(cr);
+    cairo_move_to(cr, 172, 334);
+    cairo_curve_to(cr, 190, 342, 228, 342, 246, 334);
+    cairo_line_to(cr, 248, 344);
+    cairo_curve_to(cr, 228, 350, 190, 350, 170, 344);
+    cairo_close_path(cr);
+    SetSource(cr, GoldMetal(0, 334, 0, 350, 0.05));
+    cairo_fill(cr);
+    cairo_arc(cr, 209, 300, 7, 0, 2 * PI);
+    SetSource(cr, GoldMetal(0, 293, 0, 307, 0.05));
+    cairo_fill(cr);
+    SetHex(cr, 0xff4028);
+    cairo_arc(cr, 209, 300, 3, 0, 2 * PI);
+    cairo_fill(cr);
+    // gauntleted hands over the grip
+    cairo_arc(cr, 209, 324, 11, 0, 2 * PI);
+    SetSource(cr, Linear(198, 314, 220, 334, {{0, 0x2a2420}, {0.6, 0x4e4238}, {1, 0x6a5644}}));
+    cairo_fill(cr);
+    SetHex(cr, 0x000000, 0.5);
+    cairo_set_line_width(cr, 1.2);
+    for (const double y : {319.0, 324.0, 329.0}) {
+        cairo_move_to(cr, 200, y);
+        cairo_line_to(cr, 218, y);
+    }
+    cairo_stroke(cr);
+    SetHex(cr, 0xffc878, 0.6);
+    cairo_arc(cr, 209, 324, 11, -PI * 0.4, PI * 0.3);
     cairo_set_line_width(cr, 1.5);
-    const double plates[][4] = {{196, 300, 262, 300},
-                                {190, 340, 266, 338},
-                                {186, 380, 268, 376},
-                                {180, 410, 272, 408},
-                                {178, 440, 276, 436}};
-    for (const auto& p : plates) {
-        cairo_move_to(cr, p[0], p[1]);
-        cairo_curve_to(cr, p[0] + 20, p[1] + 8, p[2] - 20, p[3] + 8, p[2], p[3]);
-        cairo_stroke(cr);
-    }
-    // pauldron edges
-    cairo_arc(cr, 176, 262, 24, PI * 1.05, PI * 1.9);
     cairo_stroke(cr);
-    cairo_arc(cr, 266, 258, 24, PI * 1.1, PI * 1.95);
-    cairo_stroke(cr);
-    cairo_restore(cr);
-    // visor glow
-    SetHex(cr, 0xffd27a, 0.9);
-    cairo_move_to(cr, 222, 184);
-    cairo_line_to(cr, 248, 182);
-    cairo_set_line_width(cr, 2.2);
-    cairo_stroke(cr);
-    SetHex(cr, 0xffb040, 0.35);
-    cairo_move_to(cr, 218, 184);
-    cairo_line_to(cr, 252, 181);
-    cairo_set_line_width(cr, 6);
-    cairo_stroke(cr);
+}
 
-    // sword
-    Glow(cr, KnightSword, 0xffd080, 0.3, 3);
-    KnightSword(cr);
-    SetSource(cr, Linear(288, 0, 304, 0,
-                         {{0, 0x6a5a4c}, {0.45, 0xeadccc}, {0.55, 0xb8a898}, {1, 0x4a3e34}}));
-    cairo_fill(cr);
-    cairo_save(cr);
-    cairo_rectangle(cr, 250, 290, 90, 62);
-    cairo_clip(cr);
-    KnightSword(cr);
-    SetSource(cr, GoldMetal(0, 296, 0, 352));
-    cairo_fill(cr);
-    cairo_restore(cr);
-    SetHex(cr, 0xff5030, 0.95);
-    cairo_arc(cr, 296, 304, 3, 0, 2 * PI);
-    cairo_fill(cr);
+// Right figure: a hooded sorceress at the panel's edge, her staff's orb
+// burning with a cold light.
+void DrawSorceress(cairo_t* cr) {
+    Mask robe;
+    cairo_t* c = robe.Cr;
+    cairo_move_to(c, 1064, 292);
+    cairo_curve_to(c, 1040, 420, 1030, 560, 1012, 704);
+    cairo_line_to(c, 1164, 704);
+    cairo_line_to(c, 1164, 330);
+    cairo_curve_to(c, 1160, 310, 1152, 298, 1144, 290);
+    cairo_close_path(c);
+    robe.Fill();
+    // hood with its point falling back
+    cairo_move_to(c, 1066, 296);
+    cairo_curve_to(c, 1060, 244, 1074, 200, 1098, 176);
+    cairo_curve_to(c, 1112, 162, 1128, 150, 1150, 146);
+    cairo_curve_to(c, 1140, 166, 1148, 200, 1150, 230);
+    cairo_curve_to(c, 1152, 260, 1150, 280, 1146, 296);
+    cairo_close_path(c);
+    robe.Fill();
+    // sleeve reaching for the staff
+    cairo_move_to(c, 1060, 296);
+    cairo_curve_to(c, 1078, 318, 1076, 340, 1062, 384);
+    cairo_line_to(c, 1030, 372);
+    cairo_curve_to(c, 1040, 340, 1046, 314, 1060, 296);
+    cairo_close_path(c);
+    robe.Fill();
 
-    // sorceress with her staff
-    Glow(cr, MageBody, 0x60d0c8, 0.3, 6);
-    MageBody(cr);
-    SetSource(cr, Linear(0, 140, 0, 704, {{0, 0x1e1a22}, {0.5, 0x15121a}, {1, 0x0a080c}}));
+    MaskGlow(cr, robe, 0x50d8d0, 0.45, 6);
+    // the staff behind her hand
+    cairo_move_to(cr, 1036, 128);
+    cairo_curve_to(cr, 1026, 116, 1028, 96, 1040, 86);
+    cairo_curve_to(cr, 1036, 100, 1040, 112, 1046, 124);
+    cairo_line_to(cr, 1050, 704);
+    cairo_line_to(cr, 1041, 704);
+    cairo_close_path(cr);
+    SetSource(cr, Linear(1034, 0, 1050, 0, {{0, 0x2a180c}, {0.5, 0x8a5e34}, {1, 0x24140a}}));
     cairo_fill(cr);
-    RimLight(cr, MageBody, 3, 2.5, 0x7fe8e0, 0.75);
-    cairo_save(cr);
-    MageBody(cr);
-    cairo_clip(cr);
-    SetHex(cr, 0x6ec8c0, 0.3);
-    cairo_set_line_width(cr, 1.4);
-    for (int i = 0; i < 5; ++i) {
-        cairo_move_to(cr, 1070 + i * 18, 300);
-        cairo_curve_to(cr, 1064 + i * 18, 420, 1060 + i * 22, 560, 1050 + i * 26, 704);
+    PaintThrough(cr, robe, Linear(0, 140, 0, 704, {{0, 0x20243a}, {0.5, 0x161a2a}, {1, 0x0a0a12}}));
+    InsideMask(cr, robe, [&] {
+        SetHex(cr, 0x000000, 0.45);
+        cairo_set_line_width(cr, 3);
+        for (int i = 0; i < 5; ++i) {
+            cairo_move_to(cr, 1080 + i * 16, 320);
+            cairo_curve_to(cr, 1074 + i * 16, 440, 1064 + i * 22, 580, 1050 + i * 28, 704);
+            cairo_stroke(cr);
+        }
+        // face hidden in the hood
+        cairo_save(cr);
+        cairo_translate(cr, 1094, 232);
+        cairo_scale(cr, 15, 24);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * PI);
+        cairo_restore(cr);
+        SetSource(cr, Radial(1094, 236, 2, 26, {{0, 0x020204}, {0.7, 0x06060a}, {1, 0x14182a}}));
+        cairo_fill(cr);
+        // gold trim down the hood and the robe's front
+        SetHex(cr, 0xd8a850, 0.85);
+        cairo_set_line_width(cr, 2.2);
+        cairo_move_to(cr, 1080, 290);
+        cairo_curve_to(cr, 1072, 250, 1082, 214, 1100, 200);
         cairo_stroke(cr);
-    }
-    // face in the hood's shadow, two faint eyes
-    SetHex(cr, 0x9ff6ee, 0.8);
-    cairo_arc(cr, 1092, 214, 1.6, 0, 2 * PI);
+        cairo_move_to(cr, 1098, 300);
+        cairo_curve_to(cr, 1094, 420, 1090, 560, 1084, 704);
+        cairo_stroke(cr);
+    });
+    MaskRim(cr, robe, 3, 2, 0x8ff0e8, 0.85);
+    // eyes and the cloak's clasp
+    SetHex(cr, 0xb0fff6, 0.95);
+    cairo_arc(cr, 1088, 234, 1.7, 0, 2 * PI);
     cairo_fill(cr);
-    cairo_arc(cr, 1106, 212, 1.6, 0, 2 * PI);
+    cairo_arc(cr, 1100, 233, 1.7, 0, 2 * PI);
     cairo_fill(cr);
-    cairo_restore(cr);
-    MageStaff(cr);
-    SetSource(cr, Linear(1034, 0, 1048, 0, {{0, 0x3a2414}, {0.5, 0x8a5e34}, {1, 0x2a180c}}));
+    SetSource(cr, Radial(1098, 302, 0.5, 6, {{0, 0xc0fff8}, {0.5, 0x30a8a0}, {1, 0x0a3030}}));
+    cairo_arc(cr, 1098, 302, 5, 0, 2 * PI);
+    cairo_fill(cr);
+    cairo_arc(cr, 1098, 302, 5, 0, 2 * PI);
+    SetSource(cr, GoldMetal(0, 296, 0, 308));
+    cairo_set_line_width(cr, 1.6);
+    cairo_stroke(cr);
+    // the hand on the staff
+    SetHex(cr, 0x1a1c28);
+    cairo_arc(cr, 1045, 368, 7, 0, 2 * PI);
     cairo_fill(cr);
     // the orb
     SetSource(
         cr,
         Radial(
-            1040, 104, 2, 60,
-            {{0, 0xe0fff8, 0.95}, {0.2, 0x70e8e0, 0.7}, {0.5, 0x209090, 0.25}, {1, 0x0a3030, 0}}));
-    cairo_arc(cr, 1040, 104, 60, 0, 2 * PI);
+            1038, 104, 2, 70,
+            {{0, 0xe0fff8, 0.9}, {0.18, 0x70e8e0, 0.65}, {0.5, 0x209090, 0.22}, {1, 0x0a3030, 0}}));
+    cairo_arc(cr, 1038, 104, 70, 0, 2 * PI);
     cairo_fill(cr);
-    SetSource(cr, Radial(1037, 100, 1, 11, {{0, 0xffffff}, {0.5, 0xb8fff6}, {1, 0x40c0b8}}));
-    cairo_arc(cr, 1040, 104, 11, 0, 2 * PI);
+    SetSource(cr, Radial(1035, 100, 1, 12, {{0, 0xffffff}, {0.5, 0xb8fff6}, {1, 0x40c0b8}}));
+    cairo_arc(cr, 1038, 104, 11, 0, 2 * PI);
     cairo_fill(cr);
 }
 
@@ -536,10 +748,9 @@ void DrawPanel(cairo_t* cr) {
     cairo_fill(cr);
 
     // corner ornaments: gold studs with a ruby
-    const double corners[][2] = {{PX + 22, PY + 22},
-                                 {PX + PW - 22, PY + 22},
-                                 {PX + 22, PY + PH - 22},
-                                 {PX + PW - 22, PY + PH - 22}};
+    // (the top right corner is the close button's place)
+    const double corners[][2] = {
+        {PX + 22, PY + 22}, {PX + 22, PY + PH - 22}, {PX + PW - 22, PY + PH - 22}};
     for (const auto& c : corners) {
         cairo_save(cr);
         cairo_translate(cr, c[0], c[1]);
@@ -588,12 +799,12 @@ void BannerShape(cairo_t* cr) {
 
 void CrestShape(cairo_t* cr) {
     cairo_new_path(cr);
-    cairo_move_to(cr, 685, 4);
-    cairo_curve_to(cr, 700, 14, 716, 18, 728, 18);
-    cairo_line_to(cr, 728, 56);
-    cairo_line_to(cr, 642, 56);
-    cairo_line_to(cr, 642, 18);
-    cairo_curve_to(cr, 654, 18, 670, 14, 685, 4);
+    cairo_move_to(cr, 685, 0);
+    cairo_curve_to(cr, 700, 12, 714, 18, 726, 20);
+    cairo_line_to(cr, 722, 56);
+    cairo_line_to(cr, 648, 56);
+    cairo_line_to(cr, 644, 20);
+    cairo_curve_to(cr, 656, 18, 670, 12, 685, 0);
     cairo_close_path(cr);
 }
 
@@ -720,26 +931,20 @@ cairo_surface_t* DrawBackdrop() {
     cairo_surface_t* s = NewSurface(1164, 704);
     cairo_t* cr = cairo_create(s);
 
-    // an amber aura behind everything fades into full transparency
+    DrawScene(cr);
+    DrawKnight(cr);
+    DrawSorceress(cr);
+    // the figures' feet dissolve toward the bottom edge
     cairo_save(cr);
-    cairo_translate(cr, 685, 370);
-    cairo_scale(cr, 1.0, 0.72);
-    SetSource(
-        cr, Radial(0, 0, 260, 470, {{0, 0x7a4a1c, 0.5}, {0.5, 0x4a2a10, 0.22}, {1, 0x1a0c04, 0}}));
-    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
+    SetSource(cr, Linear(0, 600, 0, 704, {{0, 0x000000, 0}, {1, 0x000000, 1}}));
+    cairo_rectangle(cr, 0, 600, CANVAS_W, 104);
+    cairo_fill(cr);
     cairo_restore(cr);
-    DrawFigures(cr);
     DrawPanel(cr);
     DrawLogo(cr);
     DrawEmbers(cr);
     DrawSlogan(cr);
-
-    // the figures' feet and the haze dissolve toward the bottom edge
-    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
-    SetSource(cr, Linear(0, 640, 0, 704, {{0, 0x000000, 0}, {1, 0x000000, 1}}));
-    cairo_rectangle(cr, 0, 640, 340, 64);
-    cairo_rectangle(cr, 1030, 640, 134, 64);
-    cairo_fill(cr);
     cairo_destroy(cr);
     ClearFaintPixels(s, 6);
     return s;
@@ -976,13 +1181,14 @@ cairo_surface_t* DrawTitleTextButton(int w, int h, int yOnTitle, const std::stri
     return s;
 }
 
-// A small gold shield with a rampant "V" and a ruby, over the title bar.
+// A small gold shield with the initial over the title bar, kept inside the
+// 23 rows the title bar's logo place shows.
 cairo_surface_t* DrawGameIcon(int w, int h, int yOnTitle) {
     cairo_surface_t* s = NewSurface(w, h);
     cairo_t* cr = cairo_create(s);
     PaintTitleGradient(cr, w, h, yOnTitle);
     const auto shield = [&](double inset) {
-        const double l = 3 + inset, r = w - 3 - inset, t = 1.5 + inset, b = h - 1 - inset;
+        const double l = 3 + inset, r = w - 3 - inset, t = 1.5 + inset, b = h - 3.5 - inset;
         const double mx = w / 2.0;
         cairo_new_path(cr);
         cairo_move_to(cr, l, t);
@@ -999,7 +1205,7 @@ cairo_surface_t* DrawGameIcon(int w, int h, int yOnTitle) {
     SetSource(cr, Linear(0, 0, 0, h, {{0, 0x5a1a10}, {1, 0x240806}}));
     cairo_fill(cr);
     const TextStyle font{"P052", PANGO_WEIGHT_BOLD, 15};
-    GoldText(cr, "V", font, w / 2.0, h / 2.0 - 0.5, 5, 19, true, 1.0);
+    GoldText(cr, "V", font, w / 2.0, h / 2.0 - 1.5, 4, 18, true, 1.0);
     cairo_destroy(cr);
     return s;
 }
@@ -1070,6 +1276,30 @@ cairo_surface_t* DrawAppIcon(int size) {
             cairo_arc(cr, 32 + std::cos(a) * 29.3, 32 + std::sin(a) * 29.3, 1.1, 0, 2 * PI);
             SetHex(cr, 0x4a2a10, 0.9);
             cairo_fill(cr);
+        }
+    }
+    if (size >= 32) {
+        cairo_arc(cr, 32, 32, 24.5, 0, 2 * PI);
+        SetHex(cr, 0xd8a850, 0.55);
+        cairo_set_line_width(cr, 0.8);
+        cairo_stroke(cr);
+        // crossed blades behind the initial
+        for (const double side : {-1.0, 1.0}) {
+            cairo_save(cr);
+            cairo_translate(cr, 32, 33);
+            cairo_rotate(cr, side * PI / 4);
+            cairo_move_to(cr, -1.6, -22);
+            cairo_line_to(cr, 1.6, -22);
+            cairo_line_to(cr, 1.6, 14);
+            cairo_line_to(cr, 0, 18);
+            cairo_line_to(cr, -1.6, 14);
+            cairo_close_path(cr);
+            SetSource(cr, Linear(-1.6, 0, 1.6, 0, {{0, 0x8a8078}, {0.5, 0xf0e8e0}, {1, 0x6a6058}}));
+            cairo_fill(cr);
+            cairo_rectangle(cr, -6, -17, 12, 2.4);
+            SetSource(cr, GoldMetal(0, -17, 0, -14.6));
+            cairo_fill(cr);
+            cairo_restore(cr);
         }
     }
     const TextStyle font{"P052", PANGO_WEIGHT_BOLD, 40};
