@@ -1,0 +1,61 @@
+#include "ui/Image.h"
+
+namespace {
+constexpr BYTE IMAGE_ALPHA = 255;
+} // namespace
+
+CPXImage::CPXImage() {
+    TypeName = L"CPXImage";
+}
+
+CPXImage::~CPXImage() = default;
+
+int CPXImage::GetImageWidth() {
+    return Picture.IsNull() ? 0 : Picture.GetWidth();
+}
+
+int CPXImage::GetImageHeight() {
+    return Picture.IsNull() ? 0 : Picture.GetHeight();
+}
+
+void CPXImage::Draw(HDC hdc) {
+    if (!Visible || Picture.IsNull()) {
+        return;
+    }
+    const int iw = GetImageWidth();
+    const int ih = GetImageHeight();
+    const int w = Rect.right - Rect.left;
+    const int h = Rect.bottom - Rect.top;
+    const bool sliced =
+        SlicesHorizontally(SliceMargins, iw, w) || SlicesVertically(SliceMargins, ih, h);
+
+    if (!TransparentMode) {
+        if (StretchPicture && sliced) {
+            DrawPictureSliced(hdc, Picture, Rect, SliceMargins, SlicePrimitive::Stretched);
+        } else {
+            DrawPictureAtOrigin(hdc, Picture, iw, ih);
+        }
+        return;
+    }
+
+    const SlicePrimitive primitive = UseAlpha ? SlicePrimitive::Alpha : SlicePrimitive::Keyed;
+    if (sliced) {
+        DrawPictureSliced(hdc, Picture, Rect, SliceMargins, primitive);
+        return;
+    }
+    int y = Rect.top;
+    int dw = w;
+    int dh = h;
+    if (!StretchPicture) {
+        dw = iw;
+        dh = ih;
+        if (ih < h) {
+            y = Rect.top + (h - ih) / 2;
+        }
+    }
+    if (UseAlpha) {
+        DrawPictureAlpha(Picture, hdc, Rect.left, y, dw, dh, 0, 0, iw, ih, IMAGE_ALPHA);
+    } else {
+        DrawPictureKeyed(hdc, Picture, Rect.left, y, dw, dh, 0, 0, iw, ih);
+    }
+}
