@@ -4,6 +4,7 @@
 // has no pixels at all; every drawing operation checks IsNull first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

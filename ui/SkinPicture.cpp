@@ -2,6 +2,8 @@
 
 #include "platform/ImageDecoder.h"
 
+#include <utility>
+
 namespace {
 
 bool AttachDecoded(plat::DecodedImage& image, CPicture& picture) {

@@ -4,6 +4,7 @@
 #include "platform/Resources.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <gio/gio.h>
 #include <map>
 #include <mutex>

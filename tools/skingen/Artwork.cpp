@@ -934,11 +934,18 @@ cairo_surface_t* DrawBackdrop() {
     DrawScene(cr);
     DrawKnight(cr);
     DrawSorceress(cr);
-    // the figures' feet dissolve toward the bottom edge
+    // the figures' feet dissolve toward the bottom edge ...
     cairo_save(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OUT);
     SetSource(cr, Linear(0, 600, 0, 704, {{0, 0x000000, 0}, {1, 0x000000, 1}}));
     cairo_rectangle(cr, 0, 600, CANVAS_W, 104);
+    cairo_fill(cr);
+    // and whatever reaches the sides melts into the desktop
+    SetSource(cr, Linear(CANVAS_W - 56, 0, CANVAS_W, 0, {{0, 0x000000, 0}, {1, 0x000000, 1}}));
+    cairo_rectangle(cr, CANVAS_W - 56, 0, 56, CANVAS_H);
+    cairo_fill(cr);
+    SetSource(cr, Linear(36, 0, 0, 0, {{0, 0x000000, 0}, {1, 0x000000, 1}}));
+    cairo_rectangle(cr, 0, 0, 36, CANVAS_H);
     cairo_fill(cr);
     cairo_restore(cr);
     DrawPanel(cr);
