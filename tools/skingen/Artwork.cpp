@@ -768,21 +768,58 @@ void DrawPanel(cairo_t* cr) {
         cairo_fill(cr);
     }
 
-    // side pillars' filigree: small gold chevrons down both margins
-    for (int i = 0; i < 9; ++i) {
-        const double y = 230 + i * 40;
-        for (const double x : {PX + 26.0, PX + PW - 48.0}) {
-            if (x > 900 && i < 1) {
-                continue;
-            }
-            cairo_move_to(cr, x, y);
-            cairo_line_to(cr, x + 11, y + 10);
-            cairo_line_to(cr, x + 22, y);
-            SetHex(cr, 0xc89448, 0.35);
-            cairo_set_line_width(cr, 1.6);
-            cairo_stroke(cr);
-        }
+    // left margin: a beaded gold rod
+    SetSource(
+        cr,
+        Linear(0, 214, 0, 566,
+               {{0, 0xc89448, 0}, {0.15, 0xc89448, 0.7}, {0.85, 0xc89448, 0.7}, {1, 0xc89448, 0}}));
+    cairo_rectangle(cr, 375.5, 214, 1.2, 352);
+    cairo_fill(cr);
+    for (int i = 0; i < 8; ++i) {
+        const double y = 250 + i * 40;
+        cairo_save(cr);
+        cairo_translate(cr, 376, y);
+        cairo_rotate(cr, PI / 4);
+        cairo_rectangle(cr, -3.2, -3.2, 6.4, 6.4);
+        cairo_restore(cr);
+        SetSource(cr, GoldMetal(0, y - 4, 0, y + 4, 0.05));
+        cairo_fill(cr);
     }
+
+    // right margin: the realm's name in a gilded column
+    const double colX = 942, colY = 206, colW = 64, colH = 372;
+    ChamferRect(cr, colX, colY, colW, colH, 8);
+    SetSource(cr, GoldMetal(colX, 0, colX + colW, 0, -0.05));
+    cairo_fill(cr);
+    ChamferRect(cr, colX + 2, colY + 2, colW - 4, colH - 4, 7);
+    SetHex(cr, 0x140a05);
+    cairo_fill(cr);
+    ChamferRect(cr, colX + 3, colY + 3, colW - 6, colH - 6, 6.5);
+    SetSource(cr, Linear(colX, 0, colX + colW, 0, {{0, 0x1e120a}, {0.5, 0x3a2414}, {1, 0x1e120a}}));
+    cairo_fill(cr);
+    const char* name[] = {"瓦", "恩", "霍", "尔", "德"};
+    const TextStyle glyph{"Noto Serif CJK SC", PANGO_WEIGHT_HEAVY, 30};
+    for (int i = 0; i < 5; ++i) {
+        const double cy = colY + 40 + i * 44;
+        GoldText(cr, name[i], glyph, colX + colW / 2, cy, cy - 15, cy + 15, false, 1.8);
+    }
+    // a small sword below the name
+    const double sx = colX + colW / 2;
+    cairo_move_to(cr, sx - 3, 482);
+    cairo_line_to(cr, sx + 3, 482);
+    cairo_line_to(cr, sx + 2.5, 556);
+    cairo_line_to(cr, sx, 566);
+    cairo_line_to(cr, sx - 2.5, 556);
+    cairo_close_path(cr);
+    SetSource(cr, Linear(sx - 3, 0, sx + 3, 0, {{0, 0x6a6058}, {0.5, 0xf0e6da}, {1, 0x4a4038}}));
+    cairo_fill(cr);
+    cairo_rectangle(cr, sx - 13, 478, 26, 4);
+    cairo_rectangle(cr, sx - 2, 462, 4, 16);
+    SetSource(cr, GoldMetal(0, 460, 0, 482, 0.05));
+    cairo_fill(cr);
+    cairo_arc(cr, sx, 459, 4, 0, 2 * PI);
+    SetSource(cr, Radial(sx - 1, 458, 0.5, 4, {{0, 0xff9a80}, {0.5, 0xc02818}, {1, 0x500806}}));
+    cairo_fill(cr);
 }
 
 // The crest at the top centre: a winged banner carrying the game's name.
@@ -895,7 +932,7 @@ void DrawEmbers(cairo_t* cr) {
     Lcg rng{20260704u};
     for (int i = 0; i < 140; ++i) {
         const bool left = rng.Next() < 0.6;
-        const double x = left ? 20 + rng.Next() * 330 : 1000 + rng.Next() * 150;
+        const double x = left ? 20 + rng.Next() * 310 : 1034 + rng.Next() * 120;
         const double y = 120 + rng.Next() * 560;
         const double r = 0.6 + rng.Next() * 1.8;
         const double a = 0.25 + rng.Next() * 0.6;
