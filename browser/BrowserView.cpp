@@ -37,7 +37,9 @@ HWND CBrowserView::Create(HWND parent, const RECT& rect, const std::wstring& ini
     return Engine->GetHandle();
 }
 
-HWND CBrowserView::GetHwnd() const { return Engine ? Engine->GetHandle() : nullptr; }
+HWND CBrowserView::GetHwnd() const {
+    return Engine ? Engine->GetHandle() : nullptr;
+}
 
 void CBrowserView::SetRect(const RECT& rect) {
     if (Engine) {
@@ -56,7 +58,8 @@ bool CBrowserView::Navigate(const std::wstring& url, const std::string& postData
     if (!Engine) {
         return false;
     }
-    const bool started = postData.empty() ? Engine->Navigate(url) : Engine->NavigatePost(url, postData);
+    const bool started =
+        postData.empty() ? Engine->Navigate(url) : Engine->NavigatePost(url, postData);
     if (!started) {
         return false;
     }
@@ -71,7 +74,9 @@ void CBrowserView::Refresh() {
     }
 }
 
-std::wstring CBrowserView::GetUrl() const { return Url; }
+std::wstring CBrowserView::GetUrl() const {
+    return Url;
+}
 
 void CBrowserView::FocusDocument() {
     if (Engine) {
@@ -138,7 +143,9 @@ void CBrowserView::OnNavigateError(bool aborted) {
     }
 }
 
-void CBrowserView::OnNewWindow2(bool& cancel) { cancel = BlockNewWindows; }
+void CBrowserView::OnNewWindow2(bool& cancel) {
+    cancel = BlockNewWindows;
+}
 
 void CBrowserView::OnNewWindow3(bool& cancel, const std::wstring& url) {
     cancel = BlockNewWindows;
@@ -180,4 +187,6 @@ void CBrowserView::NavigationFailed(const std::wstring&, plat::WebFrameId, bool 
     OnNavigateError(aborted);
 }
 
-void CBrowserView::TitleChanged(const std::wstring& title) { OnTitleChange(title); }
+void CBrowserView::TitleChanged(const std::wstring& title) {
+    OnTitleChange(title);
+}

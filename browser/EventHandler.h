@@ -25,6 +25,8 @@ public:
     using Base::Base;
 
     void Invoke(unsigned code, WebNotifyParam param, WebNotifySender sender) override {
-        (this->Target->*this->Method_)(code, param, sender);
+        T* const target = this->Target;
+        const Method method = this->Method_;
+        (target->*method)(code, param, sender);
     }
 };

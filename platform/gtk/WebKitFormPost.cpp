@@ -3,8 +3,8 @@
 // page that submits a form built from the body's fields; the form encoder
 // reproduces the body byte for byte as long as the body is in its canonical
 // form, which ParseFormBody checks.
-#include "platform/gtk/WebKitInternals.h"
 #include "platform/TextCodec.h"
+#include "platform/gtk/WebKitInternals.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -14,8 +14,8 @@ namespace {
 
 // What the form encoder leaves as it is.
 bool IsUnescaped(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '*' || c == '-' || c == '.' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' ||
+           c == '-' || c == '.' || c == '_';
 }
 
 int HexValue(char c) {

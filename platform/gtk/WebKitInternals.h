@@ -7,7 +7,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
 #include <webkit2/webkit2.h>
 
 namespace plat::gtkbackend {

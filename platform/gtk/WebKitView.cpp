@@ -14,9 +14,9 @@
 // - load-changed committed / finished, load-failed (always handled, so the
 //   engine's error page never shows), notify::title.
 #include "platform/TextCodec.h"
+#include "platform/Window.h"
 #include "platform/gtk/GtkWindowInternals.h"
 #include "platform/gtk/WebKitInternals.h"
-#include "platform/Window.h"
 
 #include <memory>
 
@@ -29,7 +29,9 @@ const char NO_SCROLL_BARS_STYLE[] = "html, body { overflow: hidden !important; }
                                     "::-webkit-scrollbar { display: none !important; "
                                     "width: 0 !important; height: 0 !important; }\n";
 
-std::wstring ToWide(const char* utf8) { return utf8 ? Utf8ToWide(utf8) : std::wstring(); }
+std::wstring ToWide(const char* utf8) {
+    return utf8 ? Utf8ToWide(utf8) : std::wstring();
+}
 
 std::string NormalizedUri(const std::string& uri) {
     WebKitURIRequest* request = webkit_uri_request_new(uri.c_str());
@@ -81,10 +83,12 @@ public:
         *Alive = false;
         if (View) {
             g_signal_handlers_disconnect_by_data(View, this);
-            if (IsWindow(Parent)) {
-                RemoveChild(Parent, GTK_WIDGET(View));
+            if (!Gone) {
+                if (IsWindow(Parent)) {
+                    RemoveChild(Parent, GTK_WIDGET(View));
+                }
+                gtk_widget_destroy(GTK_WIDGET(View));
             }
-            gtk_widget_destroy(GTK_WIDGET(View));
             g_object_unref(View);
         }
     }
@@ -94,9 +98,8 @@ public:
             return false;
         }
         Content = webkit_user_content_manager_new();
-        View = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                            SharedWebContext(), "user-content-manager", Content,
-                                            nullptr));
+        View = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedWebContext(),
+                                            "user-content-manager", Content, nullptr));
         g_object_unref(Content); // the view keeps it
         g_object_ref_sink(View); // ours until we are destroyed, whatever the window does
 
@@ -135,19 +138,19 @@ public:
     }
 
     void SetRect(const RECT& rect) override {
-        if (View) {
+        if (Live()) {
             PlaceChild(Parent, GTK_WIDGET(View), rect);
         }
     }
 
     void Show(bool show) override {
-        if (View) {
+        if (Live()) {
             gtk_widget_set_visible(GTK_WIDGET(View), show);
         }
     }
 
     bool Navigate(const std::wstring& url) override {
-        if (!View || url.empty()) {
+        if (!Live() || url.empty()) {
             return false;
         }
         const std::string uri = NormalizedUri(WideToUtf8(url));
@@ -160,7 +163,7 @@ public:
 
     bool NavigatePost(const std::wstring& url, const std::string& body) override {
         FormFields fields;
-        if (!View || url.empty() || !ParseFormBody(body, fields)) {
+        if (!Live() || url.empty() || !ParseFormBody(body, fields)) {
             return false;
         }
         const std::string uri = NormalizedUri(WideToUtf8(url));
@@ -174,13 +177,13 @@ public:
     }
 
     void Reload() override {
-        if (View) {
+        if (Live()) {
             webkit_web_view_reload(View);
         }
     }
 
     void FocusDocument() override {
-        if (View) {
+        if (Live()) {
             gtk_widget_grab_focus(GTK_WIDGET(View));
         }
     }
@@ -190,13 +193,13 @@ public:
     bool TranslateAccelerator(const MSG&) override { return false; }
 
     void RefuseDrops() override {
-        if (View) {
+        if (Live()) {
             gtk_drag_dest_unset(GTK_WIDGET(View));
         }
     }
 
     void SetHideScrollBars(bool hide) override {
-        if (!View || hide == ScrollBarsHidden) {
+        if (!Live() || hide == ScrollBarsHidden) {
             return;
         }
         ScrollBarsHidden = hide;
@@ -221,7 +224,7 @@ private:
         bool cancel = false;
         const auto alive = Alive;
         Events.BeforeNavigate(Utf8ToWide(uri), nullptr, cancel);
-        if (!*alive || cancel || !View) {
+        if (!*alive || cancel || !Live()) {
             return false;
         }
         Announced = uri;
@@ -242,8 +245,9 @@ private:
             use = self->DecideNavigation(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             break;
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             use = false;
             self->RequestNewWindow(
                 webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
@@ -278,7 +282,8 @@ private:
             RequestNewWindow(raw);
             return false;
         }
-        if (!Announced.empty() && uri == Announced && !webkit_navigation_action_is_redirect(action)) {
+        if (!Announced.empty() && uri == Announced &&
+            !webkit_navigation_action_is_redirect(action)) {
             Announced.clear();
             return true;
         }
@@ -344,7 +349,8 @@ private:
     }
 
     static void OnTitle(WebKitWebView* view, GParamSpec*, gpointer data) {
-        static_cast<CWebKitView*>(data)->Events.TitleChanged(ToWide(webkit_web_view_get_title(view)));
+        static_cast<CWebKitView*>(data)->Events.TitleChanged(
+            ToWide(webkit_web_view_get_title(view)));
     }
 
     static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
@@ -357,8 +363,12 @@ private:
     }
 
     static void OnDestroy(WebKitWebView* view, gpointer data) {
+        static_cast<CWebKitView*>(data)->Gone = true;
         g_signal_handlers_disconnect_by_data(view, data);
     }
+
+    // The widget exists and still belongs to a window.
+    bool Live() const { return View && !Gone; }
 
     HWND Parent;
     IWebViewEvents& Events;
@@ -370,6 +380,7 @@ private:
     bool LoadFailed = false;
     bool ScrollBarsHidden = false;
     bool ContextMenu = false;
+    bool Gone = false; // the window destroyed the widget
 };
 
 } // namespace

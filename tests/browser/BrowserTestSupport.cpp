@@ -1,31 +1,47 @@
 #include "BrowserTestSupport.h"
 
+#include "platform/MessageLoop.h"
 #include "platform/TextCodec.h"
 #include "platform/Window.h"
 #include "platform/gtk/GtkWindowInternals.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
-
 #include <gtk/gtk.h>
+#include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace browsertest {
 
+namespace {
+
+// A plain array: the exit handler that removes the folder runs after static
+// strings are gone.
+char MadeFolder[256] = "";
+
+void RemoveMadeFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(MadeFolder, ignored);
+}
+
+} // namespace
+
 std::string UsePrivateDataFolder() {
-    static std::string folder = [] {
-        char pattern[] = "/tmp/kelvo-browser-test.XXXXXX";
-        std::string made = mkdtemp(pattern);
+    static const std::string folder = []() -> std::string {
+        // A second process of the same test shares its parent's folder.
+        if (std::getenv("KELVO_KEEP_DATA_FOLDER")) {
+            const char* data = std::getenv("XDG_DATA_HOME");
+            return data ? data : "";
+        }
+        std::snprintf(MadeFolder, sizeof MadeFolder, "/tmp/kelvo-browser-test.XXXXXX");
+        const std::string made = mkdtemp(MadeFolder);
         setenv("XDG_DATA_HOME", (made + "/data").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (made + "/config").c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        });
+        std::atexit(RemoveMadeFolder);
         return made;
     }();
     return folder;
@@ -95,9 +111,21 @@ int ClosedPort() {
     return ntohs(address.sin_port);
 }
 
-HWND CreateHostWindow(int width, int height) { return plat::TempCreateTestWindow(width, height); }
+HWND CreateHostWindow(int width, int height) {
+    plat::InitializePlatform();
+    static const bool registered = plat::RegisterWndClass(plat::WindowClassInfo{
+        L"KelvoBrowserTestForm", 0, plat::DefWindowProcedure, {}, nullptr, true, RGB(40, 40, 60)});
+    (void)registered;
+    const HWND hwnd =
+        plat::CreateWindowHandle(0, L"KelvoBrowserTestForm", L"browser test", WS_POPUP | WS_VISIBLE,
+                                 100, 100, width, height, nullptr);
+    PumpFor(100);
+    return hwnd;
+}
 
-void DestroyHostWindow(HWND hwnd) { plat::TempDestroyTestWindow(hwnd); }
+void DestroyHostWindow(HWND hwnd) {
+    plat::DestroyWindow(hwnd);
+}
 
 void CRecordingForm::OnWebNotify(unsigned code, WebNotifyParam, WebNotifySender sender) {
     Entry entry{code, View.GetUrl(), {}};

@@ -5,22 +5,21 @@
 
 #include "browser/BrowserView.h"
 
-#include <httplib.h>
-
 #include <atomic>
 #include <functional>
+#include <httplib.h>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
-
 #include <webkit2/webkit2.h>
 
 namespace browsertest {
 
 // Points XDG_DATA_HOME and XDG_CONFIG_HOME at a fresh temporary folder
-// (before anything caches a path) and removes it at exit. Returns it.
+// (before anything caches a path) and removes it at exit. Returns it. With
+// KELVO_KEEP_DATA_FOLDER set, keeps the inherited folders instead.
 std::string UsePrivateDataFolder();
 
 // Runs the main loop until done() or the timeout; true when done() held.

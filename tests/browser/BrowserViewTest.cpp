@@ -1,12 +1,13 @@
 // The browser view on the real engine, against a local web server: which
 // notifications a form receives, and the launcher's browser policy.
 #include "BrowserTestSupport.h"
-
 #include "platform/TextCodec.h"
-
-#include <gtest/gtest.h>
+#include "platform/Window.h"
+#include "platform/gtk/GtkWindowInternals.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace browsertest;
@@ -35,8 +36,8 @@ void AddRoutes(httplib::Server& http) {
         Server->CountHit(request.path);
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    for (const char* path : {"/page", "/second", "/a.exe.html", "/x.exe", "/SETUP.EXE",
-                             "/popup-target"}) {
+    for (const char* path :
+         {"/page", "/second", "/a.exe.html", "/x.exe", "/SETUP.EXE", "/popup-target"}) {
         http.Get(path, [](const httplib::Request&, httplib::Response& r) { Html(r, PAGE); });
     }
     http.Get("/frames", [](const httplib::Request&, httplib::Response& r) {
@@ -45,7 +46,8 @@ void AddRoutes(httplib::Server& http) {
                 "</body></html>");
     });
     http.Get("/tall", [](const httplib::Request&, httplib::Response& r) {
-        Html(r, "<!DOCTYPE html><html><body><div style='height:3000px;width:3000px'>inner</div></body></html>");
+        Html(r, "<!DOCTYPE html><html><body><div "
+                "style='height:3000px;width:3000px'>inner</div></body></html>");
     });
     http.Get("/popup-script", [](const httplib::Request&, httplib::Response& r) {
         Html(r, "<!DOCTYPE html><html><head><title>Opener</title></head><body>"
@@ -70,6 +72,14 @@ void AddRoutes(httplib::Server& http) {
                 "<script>setTimeout(function () { document.title = 'two'; }, 300);</script>"
                 "</body></html>");
     });
+    http.Get("/keys", [](const httplib::Request&, httplib::Response& r) {
+        Html(r, "<!DOCTYPE html><html><body><input id='i'><script>"
+                "var seen = [];"
+                "addEventListener('keydown', function (e) {"
+                "  if (['Control', 'Alt', 'Shift'].indexOf(e.key) < 0)"
+                "    seen.push((e.ctrlKey ? 'C-' : '') + e.key); }, true);"
+                "</script></body></html>");
+    });
     http.Post("/post", [](const httplib::Request& request, httplib::Response& r) {
         {
             std::lock_guard<std::mutex> guard(Posted.Lock);
@@ -86,7 +96,6 @@ class BrowserViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         UsePrivateDataFolder();
-        gtk_init(nullptr, nullptr);
         Server = new CTestServer();
         AddRoutes(Server->Http());
         Server->Start();
@@ -145,7 +154,8 @@ TEST_F(BrowserViewTest, PlainNavigationReportsBeforeThenCompleteThenDocument) {
     const int hits = Server->Hits("/page");
     Load("/page");
     PumpFor(300);
-    EXPECT_EQ(Form->Codes(), (Codes{WN_BEFORE_NAVIGATE, WN_NAVIGATE_COMPLETE, WN_DOCUMENT_COMPLETE}));
+    EXPECT_EQ(Form->Codes(),
+              (Codes{WN_BEFORE_NAVIGATE, WN_NAVIGATE_COMPLETE, WN_DOCUMENT_COMPLETE}));
     EXPECT_EQ(Form->Entries[0].Url, Server->WideUrl("/page"));
     EXPECT_EQ(View->GetUrl(), Server->WideUrl("/page"));
     EXPECT_FALSE(View->FirstNavigatePending);
@@ -209,8 +219,8 @@ TEST_F(BrowserViewTest, ExeAddressesAreHandedOutUnlessUpperCase) {
         const char* Path;
         bool Blocked;
     };
-    for (const Case& c : {Case{"/a.exe.html", true}, Case{"/x.exe?x=1", true},
-                          Case{"/SETUP.EXE", false}}) {
+    for (const Case& c :
+         {Case{"/a.exe.html", true}, Case{"/x.exe?x=1", true}, Case{"/SETUP.EXE", false}}) {
         SCOPED_TRACE(c.Path);
         Form->Entries.clear();
         const std::string path = std::string(c.Path).substr(0, std::string(c.Path).find('?'));
@@ -361,6 +371,84 @@ TEST_F(BrowserViewTest, PostSendsExactlyTheBodyWithTheFormHeader) {
     PumpFor(500);
     EXPECT_EQ(Posted.Count, 3);
     EXPECT_TRUE(Form->Codes().empty());
+}
+
+TEST_F(BrowserViewTest, TypingReachesThePageButBrowserShortcutsDoNot) {
+    Load("/keys");
+    const int hits = Server->Hits("/keys");
+    // Windows of other tests on the same display may take the focus away;
+    // then the keys went elsewhere and we try again.
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+        Script("seen = []; document.getElementById('i').value = ''; 1");
+        plat::SetForegroundWindow(Window);
+        PumpUntil([&] { return plat::GetForegroundWindow() == Window; }, 3000);
+        View->FocusDocument();
+        Script("document.getElementById('i').focus(); 1");
+        ASSERT_EQ(std::system("xdotool type --delay 20 ab && xdotool key F5 ctrl+r ctrl+p "
+                              "ctrl+f ctrl+n alt+Left && xdotool type --delay 20 c"),
+                  0);
+        typed =
+            PumpUntil([&] { return Script("document.getElementById('i').value") == "abc"; }, 3000);
+    }
+    ASSERT_TRUE(typed);
+    PumpFor(500);
+    EXPECT_EQ(Script("seen.join(' ')"), "a b c");
+    EXPECT_EQ(Server->Hits("/keys"), hits); // not reloaded
+    EXPECT_EQ(Form->Count(WN_BEFORE_NAVIGATE), 1);
+}
+
+TEST_F(BrowserViewTest, ViewShowsThePageAtItsPlaceInTheWindow) {
+    // Drop targets are gone: nothing dropped on the view can navigate it.
+    EXPECT_EQ(gtk_drag_dest_get_target_list(GTK_WIDGET(Web)), nullptr);
+
+    View->SetRect(RECT{40, 30, 600, 450});
+    Load("/page");
+    PumpFor(700);
+    // Read from the window itself: under the compositor it keeps its own
+    // picture even where other windows cover it.
+    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(plat::gtkbackend::GetGtkWindow(Window)));
+    auto pixelAt = [&](int x, int y) {
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, x, y, 1, 1);
+        const guchar* p = gdk_pixbuf_get_pixels(shot);
+        const COLORREF colour = RGB(p[0], p[1], p[2]);
+        g_object_unref(shot);
+        return colour;
+    };
+    const COLORREF page = RGB(0x33, 0xAA, 0x77);
+    EXPECT_EQ(pixelAt(320, 240), page);
+    EXPECT_EQ(pixelAt(41, 31), page);
+    EXPECT_NE(pixelAt(20, 20), page);
+    EXPECT_NE(pixelAt(620, 460), page);
+
+    if (const char* path = std::getenv("KELVO_BROWSER_SCREENSHOT")) {
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, 640, 480);
+        gdk_pixbuf_save(shot, path, "png", nullptr, nullptr);
+        g_object_unref(shot);
+    }
+
+    // Moved, it leaves its old place to the window.
+    View->SetRect(RECT{400, 300, 600, 450});
+    PumpFor(500);
+    EXPECT_NE(pixelAt(100, 100), page);
+    EXPECT_EQ(pixelAt(500, 375), page);
+}
+
+TEST_F(BrowserViewTest, ViewOutlivingItsWindowStaysQuiet) {
+    // A form's window goes before the form object and its view do.
+    Load("/page");
+    ASSERT_TRUE(View->Navigate(Server->WideUrl("/slow")));
+    ASSERT_TRUE(PumpUntil([&] { return Server->Hits("/slow") > 0; }));
+    Form->Entries.clear();
+    DestroyHostWindow(Window);
+    PumpFor(300);
+    EXPECT_FALSE(View->Navigate(Server->WideUrl("/second")));
+    View->Refresh();
+    View->FocusDocument();
+    View->SetRect(RECT{0, 0, 10, 10});
+    PumpFor(300);
+    EXPECT_TRUE(Form->Entries.empty());
+    View.reset();
 }
 
 } // namespace

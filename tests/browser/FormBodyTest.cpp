@@ -18,20 +18,20 @@ TEST(FormBody, CanonicalFormBodiesAreAcceptedAndOthersRefused) {
         {"q=a+b&n=%E4%B8%AD&s=*-._", true},
         {"crlf=%0D%0A", true},
         {"nul=%00&high=%FF", true},
-        {"", false},             // a GET, not a post
-        {"a", false},            // the encoder always writes "="
-        {"a=1&", false},         // empty field
+        {"", false},     // a GET, not a post
+        {"a", false},    // the encoder always writes "="
+        {"a=1&", false}, // empty field
         {"a=1&&b=2", false},
-        {"a=1 2", false},        // a literal blank would become "+"
-        {"a=%2f", false},        // lower-case escape
-        {"a=%41", false},        // escaped letter
-        {"a=~", false},          // left unescaped
-        {"a=%20", false},        // blank not written as "+"
-        {"a=%0A", false},        // a lone line feed becomes CR LF
+        {"a=1 2", false}, // a literal blank would become "+"
+        {"a=%2f", false}, // lower-case escape
+        {"a=%41", false}, // escaped letter
+        {"a=~", false},   // left unescaped
+        {"a=%20", false}, // blank not written as "+"
+        {"a=%0A", false}, // a lone line feed becomes CR LF
         {"a=%0D", false},
-        {"a=b=c", false},        // "=" inside a value is escaped
+        {"a=b=c", false}, // "=" inside a value is escaped
         {"a=%", false},
-        {"_charset_=x", false},  // replaced by the charset name
+        {"_charset_=x", false}, // replaced by the charset name
         {"_CHARSET_=x", false},
     };
     for (const Case& c : cases) {

@@ -3,7 +3,6 @@
 #include "browser/WebNotify.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -45,17 +44,14 @@ public:
     std::size_t Size() const { return Handlers.size(); }
 };
 
-TEST(WebNotify, FireWithoutHandlersDoesNothing) {
-    CWebNotify notify;
-    notify.Fire(WN_DOCUMENT_COMPLETE, 0, 0);
-    SUCCEED();
-}
-
 TEST(WebNotify, HandlersAreCalledInRegistrationOrderAndTwiceWhenRegisteredTwice) {
     std::vector<Call> log;
     CForm login("login", log);
     CForm game("game", log);
     CTestNotify notify;
+    // Without handlers a notification goes nowhere and is not kept for
+    // handlers that come later.
+    notify.Fire(WN_BEFORE_NAVIGATE, 1, 1);
     notify.AddHandler(&login, &CForm::OnWebNotify);
     notify.AddEmptyEntry();
     notify.AddHandler(&game, &CForm::OnWebNotify);
