@@ -20,6 +20,7 @@ bool CThreadHolder::Begin(std::shared_ptr<void> keepAlive) {
     if (ThreadHandle.joinable()) {
         return false;
     }
+    Ended.Reset();
     try {
         ThreadHandle = std::thread(&CThreadHolder::ThreadMain, this, std::move(keepAlive));
     } catch (const std::system_error&) {

@@ -6,13 +6,18 @@
 #include "net/HttpSession.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -287,6 +292,23 @@ TEST(DownloadTransfer, BufferWithoutLengthIsSentAsPlainGet) {
     EXPECT_TRUE(request.Body.empty());
 }
 
+TEST(DownloadTransfer, BlanksAndWideCharactersAreEscapedOnTheWireButNotOnDisk) {
+    ClearProxies();
+    CTestHttpServer server([](int fd, const CTestHttpServer::Request&) {
+        CTestHttpServer::SendAll(fd, CTestHttpServer::Response(200, "ok"));
+    });
+    CScratchFolder folder;
+    DownloadRecorder recorder;
+    DownloadTask task =
+        TaskFor(server.Url("/dir name") + L"/\u6587\u4ef6.ini", folder.Wide(), recorder);
+    task.AppendUrlName = true;
+    EXPECT_EQ(RunTask(task, recorder), DL_OK);
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(RequestLine(server.Requests()[0].Head),
+              "GET /dir%20name/%E6%96%87%E4%BB%B6.ini HTTP/1.1");
+    EXPECT_EQ(ReadFile(folder.Path + "/\xE6\x96\x87\xE4\xBB\xB6.ini"), "ok");
+}
+
 TEST(DownloadTransfer, HttpsAddressesSpeakTlsAndHttpOnesDoNot) {
     ClearProxies();
     CTestHttpServer server([](int, const CTestHttpServer::Request&) {});
@@ -301,6 +323,81 @@ TEST(DownloadTransfer, HttpsAddressesSpeakTlsAndHttpOnesDoNot) {
     // 0x16 opens a TLS handshake record.
     EXPECT_EQ(static_cast<unsigned char>(server.Requests()[0].Head.at(0)), 0x16);
     EXPECT_EQ(server.Requests()[1].Head.rfind("GET /x HTTP/1.1\r\n", 0), 0u);
+}
+
+// A program run for the length of a test, ended by its own id.
+class CChildProcess {
+public:
+    explicit CChildProcess(std::vector<std::string> argv) {
+        std::vector<char*> args;
+        for (std::string& arg : argv) {
+            args.push_back(arg.data());
+        }
+        args.push_back(nullptr);
+        Pid = ::fork();
+        if (Pid == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+    }
+    ~CChildProcess() {
+        if (Pid > 0) {
+            ::kill(Pid, SIGTERM);
+            ::waitpid(Pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t Pid = -1;
+};
+
+bool WaitUntilListening(uint16_t port) {
+    for (int i = 0; i < 100; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        const bool connected =
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (connected) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+TEST(DownloadTransfer, HttpsRefusesACertificateTheSystemDoesNotTrust) {
+    ClearProxies();
+    const std::string openssl = "/usr/bin/openssl";
+    if (!Exists(openssl)) {
+        GTEST_SKIP() << "no openssl command to run a TLS server with";
+    }
+    CScratchFolder folder;
+    const std::string key = folder.Path + "/key.pem";
+    const std::string cert = folder.Path + "/cert.pem";
+    const std::string make =
+        openssl + " req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1" +
+        " -nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1" + " -keyout " +
+        key + " -out " + cert + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const uint16_t port = CTestHttpServer::ClosedPort();
+    CChildProcess server({openssl, "s_server", "-quiet", "-www", "-accept",
+                          "127.0.0.1:" + std::to_string(port), "-cert", cert, "-key", key});
+    ASSERT_TRUE(WaitUntilListening(port));
+    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/";
+    // The server itself works for a client that trusts this certificate.
+    EXPECT_EQ(std::system(("curl -s -o /dev/null --cacert " + cert + " " + url).c_str()), 0);
+
+    DownloadRecorder recorder;
+    EXPECT_EQ(RunTask(TaskFor(std::wstring(url.begin(), url.end()), L"", recorder), recorder),
+              DL_ERR_CONNECT);
 }
 
 class DestinationNaming : public ::testing::Test {

@@ -95,6 +95,70 @@ TEST_F(DownloaderThreads, TasksAddedBeforeStartRunAfterIt) {
     downloader.StopAll();
 }
 
+TEST_F(DownloaderThreads, ThreadHolderDestructionStopsAndWaitsForItsThread) {
+    struct Body {
+        static unsigned Run(void* arg) {
+            auto* self = static_cast<Body*>(arg);
+            while (self->Holder->StopFlag == 0) {
+                std::this_thread::sleep_for(5ms);
+            }
+            std::this_thread::sleep_for(100ms);
+            self->Ended = true;
+            return 0;
+        }
+        CThreadHolder* Holder = nullptr;
+        std::atomic<bool> Ended{false};
+    } body;
+    EXPECT_EQ(CThreadHolder::ThreadStartRoutine(nullptr), 0u);
+    {
+        auto holder = std::make_shared<CThreadHolder>();
+        body.Holder = holder.get();
+        holder->ThreadProc = &Body::Run;
+        holder->ThreadArg = &body;
+        holder->StopFlag = 0;
+        ASSERT_TRUE(holder->Begin(nullptr));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(body.Ended);
+    }
+    EXPECT_TRUE(body.Ended);
+}
+
+TEST_F(DownloaderThreads, ACallbackMayQueueTheNextTask) {
+    // The update queues its installer from inside the descriptor's finish.
+    struct Chain {
+        static void Callback(void* context, int32_t tag, int32_t event, int32_t result,
+                             intptr_t value) {
+            auto* self = static_cast<Chain*>(context);
+            if (event == DL_FINISHED && tag == 1 && result == DL_OK) {
+                self->Downloader->Start();
+                self->Queued = self->Downloader->AddTask(*self->Second);
+            }
+            DownloadRecorder::Callback(self->Recorder, tag, event, result, value);
+        }
+        CHTTPDownloader* Downloader;
+        DownloadRecorder* Recorder;
+        const DownloadTask* Second;
+        std::atomic<bool> Queued{false};
+    };
+    CTestHttpServer server([](int fd, const CTestHttpServer::Request&) {
+        CTestHttpServer::SendAll(fd, CTestHttpServer::Response(200, "chained"));
+    });
+    CHTTPDownloader downloader;
+    DownloadTask second = TaskFor(server.Url("/second"), Folder.Wide("second"), Recorder, 2);
+    Chain chain{&downloader, &Recorder, &second};
+    second.Callback = &Chain::Callback;
+    second.Context = &chain;
+    DownloadTask first = TaskFor(server.Url("/first"), Folder.Wide("first"), Recorder, 1);
+    first.Callback = &Chain::Callback;
+    first.Context = &chain;
+    ASSERT_TRUE(downloader.Start());
+    downloader.AddTask(first);
+    ASSERT_TRUE(Recorder.WaitFor(DL_FINISHED, 2, 5s));
+    EXPECT_TRUE(chain.Queued);
+    EXPECT_EQ(ReadFile(Folder.Path + "/second"), "chained");
+    downloader.StopAll();
+}
+
 // Holds every response until the test lets it go, so tasks stay in transfer.
 class HeldServer {
 public:
