@@ -44,6 +44,11 @@ struct TextPaint {
     COLORREF Color = 0;
     bool OpaqueBackground = false; // fill the text's cells with BackgroundColor
     COLORREF BackgroundColor = 0;
+    // Pixels of this colour are cut out of a colour-keyed window. Text edges
+    // over them are drawn solid or not at all rather than blended, which
+    // would leave a fringe of the key colour around every character.
+    bool HasSeeThroughColor = false;
+    COLORREF SeeThroughColor = 0;
 };
 
 // DrawTextW: lines break only at line feeds unless DT_SINGLELINE; "&" marks

@@ -2,6 +2,7 @@
 
 #include "platform/Cursor.h"
 #include "platform/Window.h"
+#include "ui/PictureDrawing.h"
 
 namespace {
 
@@ -197,6 +198,9 @@ plat::TextPaint CPXLabel::MakePaint(bool allowOpaque) {
     paint.Color = Enabled ? TextColor : DisabledTextColor;
     paint.OpaqueBackground = allowOpaque && OpaqueBk;
     paint.BackgroundColor = BkColor;
+    // Labels and buttons are drawn on colour-keyed windows too.
+    paint.HasSeeThroughColor = true;
+    paint.SeeThroughColor = SkinColorKey;
     return paint;
 }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <pango/pangocairo.h>
 #include <string>
 #include <vector>
@@ -164,9 +166,56 @@ int LineWidth(PangoLayout* layout) {
     return std::max(0, logical.width);
 }
 
-void SetSourceColor(cairo_t* cr, COLORREF color) {
-    cairo_set_source_rgb(cr, GetRValue(color) / 255.0, GetGValue(color) / 255.0,
-                         GetBValue(color) / 255.0);
+void FillOpaque(const PlatformSurface& dc, const RECT& clip, const RECT& area, COLORREF color) {
+    const int left = std::max(clip.left, area.left);
+    const int right = std::min(clip.right, area.right);
+    const int top = std::max(clip.top, area.top);
+    const int bottom = std::min(clip.bottom, area.bottom);
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            std::uint8_t* p = dc.PixelAt(x, y);
+            p[0] = GetBValue(color);
+            p[1] = GetGValue(color);
+            p[2] = GetRValue(color);
+            p[3] = 255;
+        }
+    }
+}
+
+// Source-over of the text colour with the glyph coverage as its alpha.
+// Over an opaque pixel of the see-through colour a blend would come out as
+// a visible fringe once the key colour is cut away, so coverage there is
+// all or nothing.
+void CompositeCoverage(const PlatformSurface& dc, const RECT& clip, const std::uint8_t* mask,
+                       int maskStride, const plat::TextPaint& paint) {
+    const unsigned colour[3] = {GetBValue(paint.Color), GetGValue(paint.Color),
+                                GetRValue(paint.Color)};
+    const std::uint8_t see[3] = {GetBValue(paint.SeeThroughColor), GetGValue(paint.SeeThroughColor),
+                                 GetRValue(paint.SeeThroughColor)};
+    for (int y = clip.top; y < clip.bottom; ++y) {
+        const std::uint8_t* coverageRow =
+            mask + static_cast<std::ptrdiff_t>(y - clip.top) * maskStride;
+        for (int x = clip.left; x < clip.right; ++x) {
+            const unsigned m = coverageRow[x - clip.left];
+            if (m == 0) {
+                continue;
+            }
+            std::uint8_t* p = dc.PixelAt(x, y);
+            if (paint.HasSeeThroughColor && p[3] == 255 && p[0] == see[0] && p[1] == see[1] &&
+                p[2] == see[2]) {
+                if (m >= 128) {
+                    p[0] = static_cast<std::uint8_t>(colour[0]);
+                    p[1] = static_cast<std::uint8_t>(colour[1]);
+                    p[2] = static_cast<std::uint8_t>(colour[2]);
+                }
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) {
+                p[c] = static_cast<std::uint8_t>((colour[c] * m + p[c] * (255 - m) + 127) / 255);
+            }
+            p[3] = static_cast<std::uint8_t>((255 * m + p[3] * (255 - m) + 127) / 255);
+        }
+    }
 }
 
 } // namespace
@@ -275,12 +324,15 @@ int DrawTextOnSurface(HDC dc, const TextPaint& paint, std::wstring_view text, RE
                         std::min({rect->right, dc->Clip.right, dc->Width}),
                         std::min({rect->bottom, dc->Clip.bottom, dc->Height})};
         if (clip.left < clip.right && clip.top < clip.bottom) {
-            cairo_surface_t* surface = cairo_image_surface_create_for_data(
-                dc->Pixels, CAIRO_FORMAT_ARGB32, dc->Width, dc->Height, dc->Stride);
-            cairo_t* cr = cairo_create(surface);
-            cairo_rectangle(cr, clip.left, clip.top, clip.right - clip.left,
-                            clip.bottom - clip.top);
-            cairo_clip(cr);
+            // Glyph coverage goes into a mask first and is composited here,
+            // so text over see-through pixels can be treated apart.
+            const int maskWidth = clip.right - clip.left;
+            const int maskHeight = clip.bottom - clip.top;
+            cairo_surface_t* mask =
+                cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
+            cairo_t* cr = cairo_create(mask);
+            cairo_translate(cr, -clip.left, -clip.top);
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
 
             int top = rect->top;
             if (format & DT_SINGLELINE) {
@@ -300,19 +352,19 @@ int DrawTextOnSurface(HDC dc, const TextPaint& paint, std::wstring_view text, RE
                 }
                 const int lineTop = top + static_cast<int>(i) * font.LineHeight;
                 if (paint.OpaqueBackground) {
-                    SetSourceColor(cr, paint.BackgroundColor);
-                    cairo_rectangle(cr, left, lineTop, width, font.LineHeight);
-                    cairo_fill(cr);
+                    FillOpaque(*dc, clip, {left, lineTop, left + width, lineTop + font.LineHeight},
+                               paint.BackgroundColor);
                 }
                 const double baseline =
                     static_cast<double>(pango_layout_get_baseline(layouts[i])) / PANGO_SCALE;
-                SetSourceColor(cr, paint.Color);
                 cairo_move_to(cr, left, lineTop + font.Ascent - baseline);
                 pango_cairo_show_layout(cr, layouts[i]);
             }
             cairo_destroy(cr);
-            cairo_surface_flush(surface);
-            cairo_surface_destroy(surface);
+            cairo_surface_flush(mask);
+            CompositeCoverage(*dc, clip, cairo_image_surface_get_data(mask),
+                              cairo_image_surface_get_stride(mask), paint);
+            cairo_surface_destroy(mask);
         }
     }
     for (PangoLayout* layout : layouts) {

@@ -147,3 +147,41 @@ TEST(Text, OpaqueBackgroundFillsTheTextCells) {
     EXPECT_EQ(canvas.Alpha(width + 2, 5), 0) << "background stops at the text";
     EXPECT_EQ(canvas.Alpha(1, 13), 0) << "and at the cell's height";
 }
+
+TEST(Text, EdgesOverTheSeeThroughColourAreSolidNotBlended) {
+    FontHolder font(plat::CreateTextFont(20, FW_DONTCARE, false, L"宋体"));
+    const std::uint32_t key = 0xFFFF80FF; // alpha, red 255, green 128, blue 255
+    for (bool seeThrough : {true, false}) {
+        Canvas canvas(80, 30);
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                std::uint8_t* p = canvas.Surface.PixelAt(x, y);
+                p[0] = 255, p[1] = 128, p[2] = 255, p[3] = 255;
+            }
+        }
+        plat::TextPaint paint{font.Font, RGB(255, 255, 0)};
+        paint.HasSeeThroughColor = seeThrough;
+        paint.SeeThroughColor = RGB(255, 128, 255);
+        RECT r{0, 0, 80, 30};
+        plat::DrawTextOnSurface(&canvas.Surface, paint, L"游戏", &r, 0);
+        int text = 0;
+        int blended = 0;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                const std::uint8_t* p = canvas.Surface.PixelAt(x, y);
+                const std::uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16) | (p[3] << 24);
+                if (v == 0xFFFFFF00u) {
+                    ++text;
+                } else if (v != key) {
+                    ++blended;
+                }
+            }
+        }
+        if (seeThrough) {
+            EXPECT_GT(text, 20);
+            EXPECT_EQ(blended, 0) << "no fringe of mixed colours";
+        } else {
+            EXPECT_GT(blended, 10) << "antialiased edges elsewhere";
+        }
+    }
+}
