@@ -754,6 +754,17 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;
 }
 
+// A reparenting window manager copies the input shape to its frame only
+// when told of a change after it manages the window; shapes set while the
+// window was being mapped would leave the frame catching clicks meant to
+// fall through, so they are set again once the window is on the screen.
+gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer data) {
+    if (WindowRecord* record = FindRecord(FromData(data))) {
+        ApplyShapes(record);
+    }
+    return FALSE;
+}
+
 gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     const HWND hwnd = FromData(data);
     WindowRecord* record = FindRecord(hwnd);
@@ -870,6 +881,7 @@ void BuildWidgets(WindowRecord* record) {
     g_signal_connect(window, "key-release-event", G_CALLBACK(OnKey), data);
     g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), data);
     g_signal_connect(window, "window-state-event", G_CALLBACK(OnWindowState), data);
+    g_signal_connect(window, "map-event", G_CALLBACK(OnMapped), data);
     g_signal_connect(window, "notify::is-active", G_CALLBACK(OnActiveChanged), data);
     g_signal_connect(record->Overlay, "get-child-position", G_CALLBACK(OnChildPosition), data);
 
