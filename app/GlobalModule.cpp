@@ -1,7 +1,9 @@
 #include "app/GlobalModule.h"
 
 #include "app/SiteAddresses.h"
+#include "forms/FormGame.h"
 #include "net/HTTPDownloader.h"
+#include "platform/Window.h"
 #include "state/IniSettings.h"
 #include "state/TextUtil.h"
 #include "update/Counters.h"
@@ -89,4 +91,16 @@ std::wstring CGlobalModule::FormatLocalTime(std::int64_t time, const std::wstrin
     wchar_t buffer[128];
     const size_t length = std::wcsftime(buffer, std::size(buffer), pattern.c_str(), &local);
     return std::wstring(buffer, length);
+}
+
+BOOL CGlobalModule::PreTranslateMessage(MSG* msg) {
+    if (plat::IsWindowVisible(FormLogin.GetHwnd()) && FormLogin.PreTranslateMessage(msg)) {
+        return true;
+    }
+    // Asked whether its window is visible or not: a game hidden in the tray
+    // still gets its keys.
+    if (FormGame != nullptr && FormGame->PreTranslateMessage(msg)) {
+        return true;
+    }
+    return false;
 }

@@ -5,6 +5,7 @@
 
 #include "forms/FormBack.h"
 #include "forms/FormLogin.h"
+#include "platform/MessageLoop.h"
 #include "platform/Types.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ class CHTTPDownloader;
 // the update descriptor.
 inline constexpr int LAUNCHER_VERSION = 1000;
 
-class CGlobalModule {
+class CGlobalModule : public plat::IMessageFilter {
 public:
     // Registers itself as the live instance (see GlobalModule()) before it
     // reads any setting, so that code run by Init can already reach it.
@@ -35,6 +36,10 @@ public:
     void Init();
 
     std::wstring GetLoginUrl() const { return LoginUrl; }
+
+    // The message loop's one filter: keys and clicks go to the visible login
+    // window first, then to the game window, before normal dispatch.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // time (seconds since 1970) as local time formatted by a strftime
     // pattern; empty when it cannot be converted or the result would exceed

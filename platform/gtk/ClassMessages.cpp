@@ -129,6 +129,12 @@ int PostBelow(Display* display, Window parent, const std::string& className, Ato
     return posted;
 }
 
+// Windows come and go while the tree is walked (toolkits create and drop
+// helper windows all the time); a vanished one must not end the caller.
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 } // namespace
 
 int PostMessageToClassWindows(std::wstring_view className, UINT message, WPARAM wParam,
@@ -140,6 +146,7 @@ int PostMessageToClassWindows(std::wstring_view className, UINT message, WPARAM 
     if (display == nullptr) {
         return 0;
     }
+    const XErrorHandler previousHandler = XSetErrorHandler(IgnoreXError);
     const Atom atom = XInternAtom(display, "_KELVO_POSTED_MESSAGE", False);
     const long data[3] = {static_cast<long>(message), static_cast<long>(wParam),
                           static_cast<long>(lParam)};
@@ -147,6 +154,7 @@ int PostMessageToClassWindows(std::wstring_view className, UINT message, WPARAM 
         PostBelow(display, DefaultRootWindow(display), WideToUtf8(className), atom, data, 0);
     XSync(display, False);
     XCloseDisplay(display);
+    XSetErrorHandler(previousHandler);
     return posted;
 }
 

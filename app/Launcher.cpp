@@ -1,0 +1,110 @@
+#include "app/Launcher.h"
+
+#include "app/GlobalModule.h"
+#include "app/LauncherMessages.h"
+#include "app/Router.h"
+#include "app/RunModes.h"
+#include "platform/ImageDecoder.h"
+#include "platform/MessageLoop.h"
+#include "platform/Resources.h"
+#include "platform/Window.h"
+#include "state/SystemIntegration.h"
+
+namespace {
+
+constexpr RECT LOGIN_SCREEN_RECT{0, 0, 1164, 704};
+constexpr int OFFSCREEN_POSITION = -2000;
+constexpr WORD IDI_LAUNCHER = 151;
+
+// The largest image of the icon group, premultiplied as the window system
+// takes it; empty when the icon is missing or damaged.
+plat::IconImage LoadClassIcon(HINSTANCE instance) {
+    plat::IconImage icon;
+    const std::vector<plat::ResourceData> images = plat::FindIconImages(instance, IDI_LAUNCHER);
+    plat::DecodedImage decoded;
+    if (images.empty() || !plat::DecodePng(images.back().Data, images.back().Size, decoded)) {
+        return icon;
+    }
+    const int bytesPerPixel = decoded.BitsPerPixel / 8;
+    icon.Width = decoded.Width;
+    icon.Height = decoded.Height;
+    icon.Bgra.resize(static_cast<std::size_t>(decoded.Width) * decoded.Height * 4);
+    for (int y = 0; y < decoded.Height; ++y) {
+        for (int x = 0; x < decoded.Width; ++x) {
+            const std::uint8_t* in = decoded.Pixels.data() +
+                                     static_cast<std::size_t>(y) * decoded.Pitch +
+                                     static_cast<std::size_t>(x) * bytesPerPixel;
+            std::uint8_t* out =
+                icon.Bgra.data() + (static_cast<std::size_t>(y) * decoded.Width + x) * 4;
+            const unsigned alpha = decoded.HasAlpha ? in[3] : 255;
+            for (int c = 0; c < 3; ++c) {
+                out[c] = static_cast<std::uint8_t>((in[c] * alpha + 127) / 255);
+            }
+            out[3] = static_cast<std::uint8_t>(alpha);
+        }
+    }
+    return icon;
+}
+
+} // namespace
+
+bool RegisterWindowClass(HINSTANCE instance) {
+    plat::WindowClassInfo info;
+    info.Name = GlobalModule().WindowClass;
+    info.Style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+    info.Procedure = LauncherWndProc;
+    info.Icon = LoadClassIcon(instance);
+    info.HasBackground = true;
+    info.Background = RGB(255, 255, 255);
+    return plat::RegisterWndClass(info);
+}
+
+int RunLauncher() {
+    CGlobalModule& module = GlobalModule();
+    if (IsSetupSuccRun() || IsUninstallSuccRun()) {
+        module.FormLogin.CreateHidden();
+        if (!plat::IsWindow(module.FormLogin.GetHwnd())) {
+            return LAUNCHER_EXIT_NO_WINDOW;
+        }
+        return RunMessageLoop();
+    }
+    if (IsShowDeskTopRun()) {
+        module.FormLogin.CreateHidden();
+        ShowDesktop();
+        if (!plat::IsWindow(module.FormLogin.GetHwnd())) {
+            return LAUNCHER_EXIT_NO_WINDOW;
+        }
+        plat::PostWindowMessage(module.FormLogin.GetHwnd(), UM_CLOSE_FORM, 0, 0);
+        return RunMessageLoop();
+    }
+
+    module.FormBack.SetRect(&LOGIN_SCREEN_RECT);
+    module.FormBack.InitWindow();
+    ShowOffscreen(module.FormBack.GetHwnd());
+    module.FormLogin.SetRect(&LOGIN_SCREEN_RECT);
+    module.FormLogin.InitWindow();
+    ShowOffscreen(module.FormLogin.GetHwnd());
+    if (!plat::IsWindow(module.FormLogin.GetHwnd())) {
+        return LAUNCHER_EXIT_NO_WINDOW;
+    }
+    LaunchIconAnimate();
+    return RunMessageLoop();
+}
+
+int RunMessageLoop() {
+    plat::CMessageLoop loop;
+    loop.AddMessageFilter(&GlobalModule());
+    const int exitCode = loop.Run();
+    loop.RemoveMessageFilter(&GlobalModule());
+    return exitCode;
+}
+
+void ShowOffscreen(HWND hwnd) {
+    plat::SetWindowExStyle(hwnd,
+                           (plat::GetWindowExStyle(hwnd) & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
+    const HWND insertAfter = GlobalModule().TopMost == 1 ? HWND_TOPMOST : HWND_TOP;
+    plat::SetWindowPos(hwnd, insertAfter, OFFSCREEN_POSITION, OFFSCREEN_POSITION, 0, 0,
+                       SWP_SHOWWINDOW | SWP_NOSIZE);
+    plat::ShowWindow(hwnd, SW_SHOWNORMAL);
+    plat::UpdateWindow(hwnd);
+}

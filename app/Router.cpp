@@ -1,0 +1,125 @@
+#include "app/Router.h"
+
+#include "app/GlobalModule.h"
+#include "app/LauncherMessages.h"
+#include "forms/FormGame.h"
+#include "platform/UiThread.h"
+#include "platform/Window.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr RECT GAME_WINDOW_RECT{0, 0, 1250, 700};
+
+// Game forms whose windows have been destroyed. A form may still be on the
+// stack when its window goes (its own close handler destroyed it, perhaps
+// inside a message box's loop), so it is freed only once no window
+// procedure is running at all.
+std::vector<std::unique_ptr<CFormGame>> FinishedGames;
+int ProcedureDepth = 0;
+bool ReleaseScheduled = false;
+
+void ReleaseWhenIdle() {
+    ReleaseScheduled = false;
+    // A modal loop inside a window procedure runs posted work too; the
+    // outermost procedure schedules this again when it returns.
+    if (ProcedureDepth == 0) {
+        FinishedGames.clear();
+    }
+}
+
+void ScheduleRelease() {
+    if (FinishedGames.empty() || ReleaseScheduled) {
+        return;
+    }
+    // When the loop has ended, the entry point frees them instead.
+    ReleaseScheduled = plat::PostToUiThread(ReleaseWhenIdle);
+}
+
+class CProcedureScope {
+public:
+    CProcedureScope() { ++ProcedureDepth; }
+    ~CProcedureScope() {
+        if (--ProcedureDepth == 0) {
+            ScheduleRelease();
+        }
+    }
+};
+
+void EnterGame(CGlobalModule& module) {
+    const HWND login = module.FormLogin.GetHwnd();
+    const HWND back = module.FormBack.GetHwnd();
+    if (module.FormGame != nullptr) {
+        // A second game window would leave the first one unreachable.
+        module.FormGame->BringToFront();
+    } else {
+        auto game = std::make_unique<CFormGame>();
+        game->SetRect(&GAME_WINDOW_RECT);
+        module.FormGame = game.get();
+        game->InitWindow(module.FormLogin.GetGameUrl());
+        if (!plat::IsWindow(game->GetHwnd())) {
+            // Hiding the login stage now would leave nothing on screen and
+            // nothing to end the launcher with.
+            module.FormGame = nullptr;
+            return;
+        }
+        game.release();
+        module.FormGame->EnterFullScreen();
+    }
+    plat::ShowWindow(login, SW_HIDE);
+    plat::ShowWindow(back, SW_HIDE);
+}
+
+} // namespace
+
+LRESULT LauncherWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CProcedureScope scope;
+    CGlobalModule& module = GlobalModule();
+    if (message == UM_ENTER_GAME) {
+        EnterGame(module);
+        return 0;
+    }
+    // Until a form's window exists its handle is null, so the messages of
+    // window creation fall through to the default procedure.
+    if (hwnd == nullptr) {
+        return plat::DefWindowProcedure(hwnd, message, wParam, lParam);
+    }
+    if (hwnd == module.FormLogin.GetHwnd()) {
+        return module.FormLogin.WindowProc(hwnd, message, wParam, lParam);
+    }
+    if (hwnd == module.FormBack.GetHwnd()) {
+        return module.FormBack.WindowProc(hwnd, message, wParam, lParam);
+    }
+    if (module.FormGame != nullptr && hwnd == module.FormGame->GetHwnd()) {
+        if (message == WM_DESTROY) {
+            module.FormGame->WindowProc(hwnd, message, wParam, lParam);
+            ReturnToLogin();
+            return 0;
+        }
+        return module.FormGame->WindowProc(hwnd, message, wParam, lParam);
+    }
+    return plat::DefWindowProcedure(hwnd, message, wParam, lParam);
+}
+
+void ReturnToLogin() {
+    CGlobalModule& module = GlobalModule();
+    if (module.FormGame != nullptr) {
+        FinishedGames.emplace_back(module.FormGame);
+        module.FormGame = nullptr;
+        ScheduleRelease();
+    }
+    module.FormLogin.ReloadLoginPage();
+    const HWND back = module.FormBack.GetHwnd();
+    const HWND login = module.FormLogin.GetHwnd();
+    plat::SetWindowPos(back, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+    plat::ShowWindow(back, SW_SHOWNA);
+    plat::ShowWindow(login, SW_SHOWNA);
+    plat::SetForegroundWindow(login);
+    module.FormLogin.RedrawControls(false);
+}
+
+void ReleaseFinishedGameForms() {
+    FinishedGames.clear();
+}
