@@ -286,25 +286,29 @@ TEST_F(DownloaderThreads, StopDuringTheRetryPauseEndsItWithoutFinishing) {
 }
 
 TEST_F(DownloaderThreads, StopAllEndsTwoStalledTransfersPromptly) {
-    CTestHttpServer server([&](int fd, const CTestHttpServer::Request&) {
+    // One server never answers; the other stops in the middle of the body.
+    CTestHttpServer silent([&](int, const CTestHttpServer::Request&) { silent.WaitForRelease(); });
+    CTestHttpServer stalling([&](int fd, const CTestHttpServer::Request&) {
         CTestHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" +
                                          std::string(20000, 's'));
-        server.WaitForRelease();
+        stalling.WaitForRelease();
     });
     CHTTPDownloader downloader;
     ASSERT_TRUE(downloader.Start());
-    downloader.AddTask(TaskFor(server.Url("/one"), Folder.Wide("one"), Recorder, 1));
-    downloader.AddTask(TaskFor(server.Url("/two"), Folder.Wide("two"), Recorder, 2));
-    // Both are inside their bodies: the first blocks arrived, the rest never will.
-    ASSERT_TRUE(Recorder.WaitFor(DL_PROGRESS, 2, 5s));
+    downloader.AddTask(TaskFor(silent.Url("/head"), Folder.Wide("head"), Recorder, 1));
+    downloader.AddTask(TaskFor(stalling.Url("/body"), Folder.Wide("body"), Recorder, 2));
+    ASSERT_TRUE(silent.WaitForRequests(1, 5s));
+    ASSERT_TRUE(Recorder.WaitFor(DL_PROGRESS, 1, 5s));
     std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(Exists(Folder.Path + "/body"));
 
     const auto began = Clock::now();
     downloader.StopAll();
     EXPECT_LT(Clock::now() - began, 1s);
     EXPECT_TRUE(Recorder.Of(DL_FINISHED).empty());
     EXPECT_TRUE(Folder.Names().empty());
-    server.Release();
+    silent.Release();
+    stalling.Release();
 }
 
 // A callback that never returns in time (a modal question, say) must not keep
