@@ -211,21 +211,29 @@ void ApplyShapes(WindowRecord* record) {
         AddChildAreas(record, input);
         if (bounding != nullptr) {
             cairo_region_intersect(input, bounding);
+            cairo_region_destroy(bounding);
         }
-        if (!record->Composited) {
-            // Without a compositor nothing is see-through: cut the window's
-            // outline instead, which also lets the clicks through.
-            if (bounding != nullptr) {
-                cairo_region_destroy(bounding);
-            }
-            bounding = input;
-            input = nullptr;
-        }
+        // The see-through parts are cut out of the window's outline, not only
+        // out of its input: window managers copy the outline to their frames
+        // but not the input shape, and without a compositor the cut is also
+        // what makes the parts see-through. Clear pixels look the same
+        // either way.
+        bounding = input;
+        input = nullptr;
     }
-    gdk_window_shape_combine_region(gdk, bounding, 0, 0);
-    gdk_window_input_shape_combine_region(gdk, input != nullptr ? input : bounding, 0, 0);
-    if (input != nullptr) {
-        cairo_region_destroy(input);
+    // Unchanged outlines are not sent again: every change makes the window
+    // manager reshape its frame, and some compositors only notice a shape
+    // when the window is mapped or moved.
+    const bool same = (bounding == nullptr && record->AppliedShape == nullptr) ||
+                      (bounding != nullptr && record->AppliedShape != nullptr &&
+                       cairo_region_equal(bounding, record->AppliedShape));
+    if (!same) {
+        gdk_window_shape_combine_region(gdk, bounding, 0, 0);
+        gdk_window_input_shape_combine_region(gdk, bounding, 0, 0);
+        if (record->AppliedShape != nullptr) {
+            cairo_region_destroy(record->AppliedShape);
+        }
+        record->AppliedShape = bounding != nullptr ? cairo_region_copy(bounding) : nullptr;
     }
     if (bounding != nullptr) {
         cairo_region_destroy(bounding);
@@ -905,6 +913,15 @@ void ShowNow(HWND hwnd, bool activate) {
         if (record == nullptr || !record->Visible) {
             return;
         }
+        if (record->Layer == LayerMode::ColorKey) {
+            // The outline comes from the painted pixels; a window mapped with
+            // none would never be drawn at all.
+            PaintNow(hwnd, false);
+            record = FindRecord(hwnd);
+            if (record == nullptr || !record->Visible) {
+                return;
+            }
+        }
         gtk_window_set_focus_on_map(window, activate);
         gtk_window_move(window, record->Rect.left, record->Rect.top);
         gtk_window_resize(window, std::max(1, Width(record->Rect)),
@@ -1004,6 +1021,9 @@ void DestroyWidgets(WindowRecord* record) {
     }
     if (record->Invalid != nullptr) {
         cairo_region_destroy(record->Invalid);
+    }
+    if (record->AppliedShape != nullptr) {
+        cairo_region_destroy(record->AppliedShape);
     }
 }
 

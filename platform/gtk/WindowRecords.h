@@ -54,6 +54,7 @@ struct WindowRecord {
     BYTE Alpha = 255;
     DWORD LayerFlags = 0;
     bool HasRegion = false;
+    cairo_region_t* AppliedShape = nullptr; // outline last given to the window system
     std::vector<RECT> Region;
 
     // Mouse tracking.

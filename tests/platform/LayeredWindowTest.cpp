@@ -1,0 +1,208 @@
+#include "TestSupport.h"
+#include "platform/MessageLoop.h"
+#include "platform/Surface.h"
+#include "platform/Window.h"
+#include "platform/gtk/GtkWindowInternals.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace kelvotest;
+
+namespace {
+
+constexpr COLORREF KEY = RGB(255, 128, 255);
+constexpr std::uint32_t KEY_PIXEL = 0xFFFF80FF; // B, G, R, A in memory as one word
+constexpr std::uint32_t BLUE = 0xFF0000FF;
+constexpr std::uint32_t RED = 0xFFFF0000;
+
+// A clear part of the window above shows the window below. The test
+// compositor does not always notice a window's outline changing right after
+// it was mapped and may show the frame's black there instead; it never shows
+// the window's own pixels.
+bool ShowsBelow(int x, int y) {
+    const bool composited = gdk_screen_is_composited(gdk_screen_get_default());
+    return PumpUntil([&] {
+        const std::uint32_t pixel = ScreenPixel(x, y);
+        return pixel == 0x0000FF || (composited && pixel == 0x000000);
+    });
+}
+
+// Below and above share a place on the screen; what shows and who gets the
+// clicks depends on the window above being see-through.
+class LayeredWindowTest : public ::testing::Test {
+protected:
+    static constexpr int X = 600;
+    static constexpr int Y = 400;
+    static constexpr int W = 200;
+    static constexpr int H = 100;
+
+    void SetUp() override {
+        ASSERT_TRUE(plat::InitializePlatform());
+        RecordingClass();
+        Log().clear();
+        Hook = [this](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT&) {
+            if (message != WM_PAINT || Painters.count(hwnd) == 0) {
+                return false;
+            }
+            PAINTSTRUCT paint;
+            HDC hdc = plat::BeginPaint(hwnd, &paint);
+            for (int y = hdc->Clip.top; y < hdc->Clip.bottom; ++y) {
+                for (int x = hdc->Clip.left; x < hdc->Clip.right; ++x) {
+                    *reinterpret_cast<std::uint32_t*>(hdc->PixelAt(x, y)) = Painters[hwnd](x, y);
+                }
+            }
+            plat::EndPaint(hwnd, &paint);
+            return true;
+        };
+        Below =
+            plat::CreateWindowHandle(0, RecordingClass(), L"below", WS_POPUP, X, Y, W, H, nullptr);
+        Painters[Below] = [](int, int) {
+            return BLUE;
+        };
+        // Owned, as the see-through window of a pair is: a click that falls
+        // through raises the owner, and the owned window stays above it.
+        Above = plat::CreateWindowHandle(WS_EX_LAYERED, RecordingClass(), L"above", WS_POPUP, X, Y,
+                                         W, H, Below);
+    }
+    void TearDown() override {
+        Hook = nullptr;
+        plat::DestroyWindow(Above);
+        plat::DestroyWindow(Below);
+        PumpFor(50);
+    }
+    void ShowBoth() {
+        plat::ShowWindow(Below, SW_SHOWNORMAL);
+        ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(X + 5, Y + 5) == 0x0000FF; }));
+        plat::ShowWindow(Above, SW_SHOWNORMAL);
+        PumpFor(400);
+    }
+    // Clicks at a client point of the pair and says who got the press.
+    HWND ClickAt(int x, int y) {
+        Log().clear();
+        const std::string command =
+            "xdotool mousemove " + std::to_string(X + x) + " " + std::to_string(Y + y) + " click 1";
+        EXPECT_TRUE(Shell(command));
+        HWND pressed = nullptr;
+        PumpUntil([&] {
+            for (const Seen& seen : Log()) {
+                if (seen.Message == WM_LBUTTONUP) {
+                    pressed = seen.Hwnd;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return pressed;
+    }
+    HWND Below = nullptr;
+    HWND Above = nullptr;
+    std::map<HWND, std::function<std::uint32_t(int, int)>> Painters;
+};
+
+TEST_F(LayeredWindowTest, ColourKeyedPixelsShowAndPassClicksToTheWindowBelow) {
+    Painters[Above] = [](int x, int) {
+        return x < W / 2 ? KEY_PIXEL : RED;
+    };
+    ASSERT_TRUE(plat::SetLayeredWindowAttributes(Above, KEY, 0, LWA_COLORKEY));
+    ShowBoth();
+    EXPECT_TRUE(PumpUntil([] { return ScreenPixel(X + 150, Y + 50) == 0xFF0000; }));
+    EXPECT_TRUE(ShowsBelow(X + 50, Y + 50));
+    EXPECT_EQ(ClickAt(50, 50), Below);
+    EXPECT_EQ(ClickAt(150, 50), Above);
+
+    // Repainting the key colour elsewhere moves the hole with it.
+    Painters[Above] = [](int x, int) {
+        return x < W / 2 ? RED : KEY_PIXEL;
+    };
+    plat::RedrawWindow(Above, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpFor(500); // the window manager reshapes its frame
+    EXPECT_EQ(ClickAt(50, 50), Above);
+    EXPECT_EQ(ClickAt(150, 50), Below);
+}
+
+TEST_F(LayeredWindowTest, TransparentPixelsOfAPictureLetClicksThrough) {
+    std::vector<std::uint8_t> pixels(W * H * 4);
+    PlatformSurface picture{pixels.data(), W, H, W * 4, RECT{0, 0, W, H}};
+    for (int y = 0; y < H; ++y) {
+        for (int x = 0; x < W; ++x) {
+            std::uint8_t* p = picture.PixelAt(x, y);
+            if (x >= W / 2 && x < W * 3 / 4) { // opaque green
+                p[1] = 255;
+                p[3] = 255;
+            } else if (x >= W * 3 / 4) { // half-covering white, premultiplied
+                p[0] = p[1] = p[2] = p[3] = 128;
+            }
+        }
+    }
+    const POINT at{X, Y};
+    ASSERT_TRUE(plat::UpdateLayeredWindow(Above, &at, picture));
+    ShowBoth();
+    EXPECT_TRUE(PumpUntil([] { return ScreenPixel(X + 120, Y + 50) == 0x00FF00; }));
+    EXPECT_TRUE(ShowsBelow(X + 20, Y + 50));
+    const std::uint32_t mixed = ScreenPixel(X + 180, Y + 50);
+    EXPECT_NEAR(static_cast<int>(mixed >> 16), 128, 2) << std::hex << mixed;
+    if (gdk_screen_is_composited(gdk_screen_get_default())) {
+        // Half-covering white over blue: 128 + 255 * (255 - 128) / 255.
+        EXPECT_NEAR(static_cast<int>(mixed & 0xFF), 255, 2) << std::hex << mixed;
+    } else {
+        // Nothing to blend with: the picture's colour over black.
+        EXPECT_NEAR(static_cast<int>(mixed & 0xFF), 128, 2) << std::hex << mixed;
+    }
+    EXPECT_EQ(ClickAt(20, 50), Below);
+    EXPECT_EQ(ClickAt(120, 50), Above);
+    EXPECT_EQ(ClickAt(180, 50), Above); // only fully clear pixels pass clicks on
+}
+
+gboolean PaintYellow(GtkWidget* widget, cairo_t* cr, gpointer) {
+    cairo_set_source_rgb(cr, 1, 1, 0);
+    cairo_paint(cr);
+    (void)widget;
+    return TRUE;
+}
+
+gboolean CountPress(GtkWidget*, GdkEventButton*, gpointer count) {
+    ++*static_cast<int*>(count);
+    return TRUE;
+}
+
+TEST_F(LayeredWindowTest, HostedChildIsDrawnOverTheBufferAndTakesItsClicksInAHole) {
+    Painters[Above] = [](int, int) {
+        return KEY_PIXEL;
+    }; // entirely see-through
+    ASSERT_TRUE(plat::SetLayeredWindowAttributes(Above, KEY, 0, LWA_COLORKEY));
+    GtkWidget* child = gtk_drawing_area_new();
+    int presses = 0;
+    gtk_widget_add_events(child, GDK_BUTTON_PRESS_MASK);
+    g_signal_connect(child, "draw", G_CALLBACK(PaintYellow), nullptr);
+    g_signal_connect(child, "button-press-event", G_CALLBACK(CountPress), &presses);
+    gtk_widget_show(child);
+    // Reaching past the window must not make the window any larger.
+    ASSERT_TRUE(plat::gtkbackend::PlaceChild(Above, child, RECT{120, 20, 400, 300}));
+    ShowBoth();
+    EXPECT_TRUE(PumpUntil([] { return ScreenPixel(X + 150, Y + 50) == 0xFFFF00; }));
+    EXPECT_TRUE(ShowsBelow(X + 50, Y + 50));
+    EXPECT_EQ(ClickAt(50, 50), Below);
+    Shell("xdotool mousemove " + std::to_string(X + 150) + " " + std::to_string(Y + 50) +
+          " click 1");
+    EXPECT_TRUE(PumpUntil([&] { return presses == 1; }));
+    RECT rect;
+    plat::GetWindowRect(Above, &rect);
+    EXPECT_EQ(rect.right - rect.left, W);
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(GTK_WIDGET(plat::gtkbackend::GetGtkWindow(Above)), &allocation);
+    EXPECT_EQ(allocation.width, W);
+    EXPECT_EQ(allocation.height, H);
+
+    // Moving the child moves the part that takes clicks.
+    ASSERT_TRUE(plat::gtkbackend::PlaceChild(Above, child, RECT{0, 0, 60, 60}));
+    PumpFor(500);
+    EXPECT_EQ(ClickAt(150, 50), Below);
+    EXPECT_EQ(plat::gtkbackend::FindWindowOfWidget(child), Above);
+}
+
+} // namespace
