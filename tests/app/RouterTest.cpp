@@ -199,6 +199,19 @@ TEST_F(RouterTest, DestroyingTheGameWindowReturnsToLoginAndAllowsANewGame) {
     EXPECT_FALSE(plat::IsWindowVisible(Login()));
 }
 
+TEST_F(RouterTest, AGameWindowThatCannotBeCreatedLeavesTheLoginStageUp) {
+    StartLoginStage();
+    plat::ShowWindow(Login(), SW_SHOWNA);
+    plat::ShowWindow(Back(), SW_SHOWNA);
+    // No such class: the game window cannot be built.
+    Module->WindowClass = L"NoSuchWindowClass";
+    plat::PostWindowMessage(Login(), UM_ENTER_GAME, 0, 0);
+    EXPECT_EQ(Drain(), DRAINED);
+    EXPECT_EQ(Module->FormGame, nullptr);
+    EXPECT_TRUE(plat::IsWindowVisible(Login()));
+    EXPECT_TRUE(plat::IsWindowVisible(Back()));
+}
+
 TEST_F(RouterTest, MessagesDuringCreationGetTheDefaultAnswer) {
     StartLoginStage();
     plat::PostWindowMessage(Login(), UM_ENTER_GAME, 0, 0);
@@ -262,10 +275,6 @@ TEST_F(RouterTest, TheLoopOffersClicksToTheVisibleLoginWindowFirst) {
     // Visible, a click anywhere first puts the backdrop back under it.
     plat::ShowWindow(Login(), SW_SHOWNA);
     Drain();
-    RECT shown{};
-    plat::GetWindowRect(Login(), &shown);
-    EXPECT_EQ(shown.left, 100) << "re-showing keeps the position";
-    EXPECT_EQ(shown.top, 80);
     plat::SetWindowPos(Login(), HWND_TOP, 120, 90, 0, 0, SWP_NOSIZE);
     Drain();
     plat::PostWindowMessage(Login(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));

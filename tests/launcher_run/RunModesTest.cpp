@@ -38,6 +38,14 @@ TEST_F(CLauncherRunTest, ShowDesktopTogglesOnceShowsNothingAndEndsByItself) {
     EXPECT_EQ(ReadRunCount(), SEEDED_RUN_COUNT);
 }
 
+TEST_F(CLauncherRunTest, WithoutADisplayEndsAtOnceInsteadOfWaitingForever) {
+    std::vector<std::string> env = Environment();
+    env.push_back("DISPLAY=");
+    const int code = RunToEnd({KELVO_LAUNCHER_PATH, "/setupsucc"}, env, 30s);
+    EXPECT_NE(code, -1) << "still running";
+    EXPECT_NE(code, 0);
+}
+
 struct ServiceCase {
     const char* Name;
     const char* Switch;
