@@ -1,0 +1,16 @@
+#include "browser/BrowserCache.h"
+
+#include "platform/WebView.h"
+#include "state/DataPaths.h"
+
+void UseLauncherWebsiteData() {
+    const std::wstring dataFolder = GetDataFolder();
+    // Without a data folder the browser keeps everything in memory rather
+    // than writing to an undefined place.
+    plat::SetWebsiteDataFolder(dataFolder.empty() ? std::wstring() : dataFolder + L"browser/");
+}
+
+void PurgeBrowserCache() {
+    UseLauncherWebsiteData();
+    plat::ClearWebCache();
+}

@@ -1,0 +1,224 @@
+#include "BrowserTestSupport.h"
+
+#include "platform/MessageLoop.h"
+#include "platform/TextCodec.h"
+#include "platform/Window.h"
+#include "platform/gtk/GtkWindowInternals.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtk/gtk.h>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace browsertest {
+
+namespace {
+
+// A plain array: the exit handler that removes the folder runs after static
+// strings are gone.
+char MadeFolder[256] = "";
+
+void RemoveMadeFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(MadeFolder, ignored);
+}
+
+} // namespace
+
+std::string UsePrivateDataFolder() {
+    static const std::string folder = []() -> std::string {
+        // A second process of the same test shares its parent's folder.
+        if (std::getenv("KELVO_KEEP_DATA_FOLDER")) {
+            const char* data = std::getenv("XDG_DATA_HOME");
+            return data ? data : "";
+        }
+        std::snprintf(MadeFolder, sizeof MadeFolder, "/tmp/kelvo-browser-test.XXXXXX");
+        const std::string made = mkdtemp(MadeFolder);
+        setenv("XDG_DATA_HOME", (made + "/data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (made + "/config").c_str(), 1);
+        std::atexit(RemoveMadeFolder);
+        return made;
+    }();
+    return folder;
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        if (!g_main_context_iteration(nullptr, FALSE)) {
+            g_usleep(2000);
+        }
+    }
+    return true;
+}
+
+void PumpFor(int ms) {
+    PumpUntil([] { return false; }, ms);
+}
+
+CTestServer::CTestServer() = default;
+
+CTestServer::~CTestServer() {
+    Server.stop();
+    if (Thread.joinable()) {
+        Thread.join();
+    }
+}
+
+void CTestServer::Start() {
+    Port = Server.bind_to_any_port("127.0.0.1");
+    Thread = std::thread([this] { Server.listen_after_bind(); });
+    while (!Server.is_running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::string CTestServer::Url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(Port) + path;
+}
+
+std::wstring CTestServer::WideUrl(const std::string& path) const {
+    return plat::Utf8ToWide(Url(path));
+}
+
+int CTestServer::Hits(const std::string& path) {
+    std::lock_guard<std::mutex> guard(Lock);
+    return HitCount[path];
+}
+
+void CTestServer::CountHit(const std::string& path) {
+    std::lock_guard<std::mutex> guard(Lock);
+    ++HitCount[path];
+}
+
+int ClosedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd); // bound once, never listened on: connections are refused
+    return ntohs(address.sin_port);
+}
+
+HWND CreateHostWindow(int width, int height) {
+    plat::InitializePlatform();
+    static const bool registered = plat::RegisterWndClass(plat::WindowClassInfo{
+        L"KelvoBrowserTestForm", 0, plat::DefWindowProcedure, {}, nullptr, true, RGB(40, 40, 60)});
+    (void)registered;
+    const HWND hwnd =
+        plat::CreateWindowHandle(0, L"KelvoBrowserTestForm", L"browser test", WS_POPUP | WS_VISIBLE,
+                                 100, 100, width, height, nullptr);
+    PumpFor(100);
+    return hwnd;
+}
+
+void DestroyHostWindow(HWND hwnd) {
+    plat::DestroyWindow(hwnd);
+}
+
+void CRecordingForm::OnWebNotify(unsigned code, WebNotifyParam, WebNotifySender sender) {
+    Entry entry{code, View.GetUrl(), {}};
+    if (code == WN_TITLE_CHANGE) {
+        entry.Title = reinterpret_cast<const wchar_t*>(sender);
+    }
+    Entries.push_back(entry);
+    if (code == WN_BEFORE_NAVIGATE && OnBeforeNavigate) {
+        OnBeforeNavigate(View);
+    }
+}
+
+std::vector<unsigned> CRecordingForm::Codes() const {
+    std::vector<unsigned> codes;
+    for (const auto& entry : Entries) {
+        if (entry.Code != WN_TITLE_CHANGE) {
+            codes.push_back(entry.Code);
+        }
+    }
+    return codes;
+}
+
+int CRecordingForm::Count(unsigned code) const {
+    int count = 0;
+    for (const auto& entry : Entries) {
+        count += entry.Code == code ? 1 : 0;
+    }
+    return count;
+}
+
+namespace {
+
+WebKitWebView* FindIn(GtkWidget* widget) {
+    if (WEBKIT_IS_WEB_VIEW(widget)) {
+        return WEBKIT_WEB_VIEW(widget);
+    }
+    if (!GTK_IS_CONTAINER(widget)) {
+        return nullptr;
+    }
+    WebKitWebView* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* item = children; item && !found; item = item->next) {
+        found = FindIn(GTK_WIDGET(item->data));
+    }
+    g_list_free(children);
+    return found;
+}
+
+} // namespace
+
+WebKitWebView* FindWebView(HWND hwnd) {
+    GtkWindow* window = plat::gtkbackend::GetGtkWindow(hwnd);
+    return window ? FindIn(GTK_WIDGET(window)) : nullptr;
+}
+
+int CountWindowsWithWebViews() {
+    int count = 0;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* item = toplevels; item; item = item->next) {
+        count += FindIn(GTK_WIDGET(item->data)) ? 1 : 0;
+    }
+    g_list_free(toplevels);
+    return count;
+}
+
+std::string EvaluateScript(WebKitWebView* view, const std::string& script) {
+    struct Result {
+        bool Done = false;
+        std::string Text = "<error>";
+    };
+    // Shared with the callback, which may come after we stopped waiting.
+    auto result = std::make_shared<Result>();
+    webkit_web_view_evaluate_javascript(
+        view, script.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* async, gpointer data) {
+            auto* r = static_cast<std::shared_ptr<Result>*>(data);
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), async, &error);
+            if (value) {
+                char* text = jsc_value_to_string(value);
+                (*r)->Text = text ? text : "";
+                g_free(text);
+                g_object_unref(value);
+            } else {
+                g_error_free(error);
+            }
+            (*r)->Done = true;
+            delete r;
+        },
+        new std::shared_ptr<Result>(result));
+    PumpUntil([&] { return result->Done; }, 10000);
+    return result->Text;
+}
+
+} // namespace browsertest
