@@ -2,37 +2,39 @@
 # compositing manager and a session bus, for tests and the headless demo.
 # Everything started here is stopped when the calling shell exits.
 
-kelvo_start_display() {
-  local number=99
-  while [ -e "/tmp/.X${number}-lock" ] || [ -e "/tmp/.X11-unix/X${number}" ]; do
-    number=$((number + 1))
-  done
-  Xvfb ":${number}" -screen 0 1920x1080x24 -nolisten tcp +extension Composite +extension RANDR \
-    >/tmp/kelvo-xvfb-${number}.log 2>&1 &
-  KELVO_DISPLAY_PIDS=($!)
-  export DISPLAY=":${number}"
-  local tries=0
-  until xdpyinfo >/dev/null 2>&1; do
+kelvo_wait_for() {
+  local what=$1 tries=0
+  shift
+  until "$@" >/dev/null 2>&1; do
     tries=$((tries + 1))
-    if [ $tries -gt 100 ]; then echo "Xvfb did not start" >&2; return 1; fi
+    if [ $tries -gt 300 ]; then echo "$what did not start" >&2; return 1; fi
     sleep 0.1
   done
+}
+
+kelvo_start_display() {
+  # Xvfb picks a free display number itself and reports it, so several
+  # displays can start at the same time without racing for a number.
+  local numberfile
+  numberfile=$(mktemp /tmp/kelvo-display.XXXXXX)
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp +extension Composite +extension RANDR \
+    3>"$numberfile" >/tmp/kelvo-xvfb-$$.log 2>&1 &
+  KELVO_DISPLAY_PIDS=($!)
+  trap kelvo_stop_display EXIT
+  kelvo_wait_for "Xvfb" grep -q '[0-9]' "$numberfile" || return 1
+  export DISPLAY=":$(tr -dc '0-9' <"$numberfile")"
+  rm -f "$numberfile"
+  kelvo_wait_for "Xvfb" xdpyinfo || return 1
   if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
     eval "$(dbus-launch --sh-syntax)"
     KELVO_DISPLAY_PIDS+=("$DBUS_SESSION_BUS_PID")
   fi
-  openbox --sm-disable >/tmp/kelvo-openbox-${number}.log 2>&1 &
+  openbox --sm-disable >/tmp/kelvo-openbox-$$.log 2>&1 &
   KELVO_DISPLAY_PIDS+=($!)
-  xcompmgr >/tmp/kelvo-xcompmgr-${number}.log 2>&1 &
+  xcompmgr >/tmp/kelvo-xcompmgr-$$.log 2>&1 &
   KELVO_DISPLAY_PIDS+=($!)
-  # Wait until the window manager has announced itself on the root window.
-  tries=0
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    tries=$((tries + 1))
-    if [ $tries -gt 100 ]; then echo "openbox did not start" >&2; return 1; fi
-    sleep 0.1
-  done
-  trap kelvo_stop_display EXIT
+  # Ready once the window manager has announced itself on the root window.
+  kelvo_wait_for "openbox" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
 }
 
 kelvo_stop_display() {

@@ -5,7 +5,7 @@ KELVO_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
   libcurl4-openssl-dev libpng-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth x11-utils xdotool openbox xcompmgr dbus-x11 imagemagick curl
+  xvfb xauth x11-utils xdotool openbox xcompmgr dbus-x11 imagemagick curl openssl
   fonts-wqy-zenhei fonts-noto-cjk
 )
 
