@@ -312,3 +312,33 @@ TEST(Form, RightAnchoredControlsFollowTheWindowWidth) {
     anchored.UpdateLayout(nullptr);
     EXPECT_TRUE(SameRect(anchored.Rect, {505, 7, 595, 27})) << "the keyword is case-sensitive";
 }
+
+TEST(Form, WheelReachesTheControlUnderItInClientCoordinates) {
+    if (!OpenDisplay()) {
+        GTEST_SKIP() << "no display";
+    }
+    struct WheelControl : CPXBaseControl {
+        UINT Flags = 0;
+        POINT At{-1, -1};
+        bool OnMouseWheel(UINT flags, POINT* pt) override {
+            Flags = flags;
+            At = *pt;
+            return true;
+        }
+    };
+    WindowedForm<CPXForm> form({0, 0, 200, 100});
+    WheelControl control;
+    Place(control, {20, 10, 40, 30});
+    form.AddControl(&control);
+    plat::SetWindowPos(form.GetHwnd(), HWND_TOP, 100, 50, 0, 0, SWP_NOSIZE);
+
+    const WPARAM wheelUp = static_cast<WPARAM>(120) << 16;
+    EXPECT_EQ(form.WindowProc(form.GetHwnd(), WM_MOUSEWHEEL, wheelUp, MAKELPARAM(130, 70)), 0);
+    EXPECT_EQ(control.At.x, 30);
+    EXPECT_EQ(control.At.y, 20);
+    EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(control.Flags), 120);
+
+    control.At = {-1, -1};
+    form.WindowProc(form.GetHwnd(), WM_MOUSEWHEEL, wheelUp, MAKELPARAM(30, 20));
+    EXPECT_EQ(control.At.x, -1) << "screen (30, 20) is outside the window: nobody is asked";
+}
