@@ -1,7 +1,31 @@
 #include "forms/FormBack.h"
 
 #include "app/GlobalModule.h"
+#include "platform/Desktop.h"
+#include "platform/MessageLoop.h"
+#include "platform/Surface.h"
 #include "platform/Window.h"
+#include "ui/Picture.h"
+#include "ui/PictureDrawing.h"
+#include "ui/SkinPicture.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr WORD BACKDROP_PICTURE_ID = 170;
+constexpr DWORD BACKDROP_STYLE_KEEP = 0x7F30FF7F;
+constexpr DWORD BACKDROP_STYLE_ADD = WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD BACKDROP_EX_STYLE_DROP = WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE;
+constexpr int OFFSCREEN_POSITION = -2000;
+constexpr WPARAM SC_DRAGMOVE = 0xF012;
+
+HWND PlacementLayer() {
+    return GlobalModule().TopMost == 1 ? HWND_TOPMOST : HWND_TOP;
+}
+
+} // namespace
 
 CFormBack::CFormBack() = default;
 
@@ -11,14 +35,100 @@ bool CFormBack::InitWindow() {
     CGlobalModule& module = GlobalModule();
     Create(module.WindowClass.c_str(), module.Title.c_str(), module.Instance, nullptr);
     plat::SetWindowStyle(Hwnd,
-                         (plat::GetWindowStyle(Hwnd) & 0x7F30FF7F) | WS_SYSMENU | WS_MINIMIZEBOX);
-    DWORD exStyle =
-        plat::GetWindowExStyle(Hwnd) & ~(WS_EX_DLGMODALFRAME | WS_EX_TOOLWINDOW | WS_EX_WINDOWEDGE);
+                         (plat::GetWindowStyle(Hwnd) & BACKDROP_STYLE_KEEP) | BACKDROP_STYLE_ADD);
+    DWORD exStyle = (plat::GetWindowExStyle(Hwnd) & ~BACKDROP_EX_STYLE_DROP) | WS_EX_LAYERED;
     if (module.TopMost == 1) {
         exStyle |= WS_EX_TOPMOST;
     }
     plat::SetWindowExStyle(Hwnd, exStyle);
+    DrawBackdrop();
     return true;
+}
+
+void CFormBack::DrawBackdrop() {
+    const int width = Rect.right - Rect.left;
+    const int height = Rect.bottom - Rect.top;
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    // Starts fully transparent: without the artwork the window shows nothing.
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4, 0);
+    PlatformSurface surface;
+    surface.Pixels = pixels.data();
+    surface.Width = width;
+    surface.Height = height;
+    surface.Stride = width * 4;
+    surface.Clip = {0, 0, width, height};
+
+    const plat::ResourceData resource = plat::FindResourceData(
+        GlobalModule().Instance, plat::ResourceType::Png, BACKDROP_PICTURE_ID);
+    if (resource.Found()) {
+        PaintPngResource(resource, &surface);
+    }
+    // Placed at the screen origin; the placement helpers move it later.
+    const POINT origin{0, 0};
+    plat::UpdateLayeredWindow(Hwnd, &origin, surface);
+}
+
+bool CFormBack::PaintPngResource(const plat::ResourceData& resource, HDC dc) {
+    if (!resource.Found()) {
+        return false;
+    }
+    CPicture picture;
+    if (!DecodePngPicture(resource.Data, resource.Size, picture)) {
+        return false;
+    }
+    // Rounded to nearest, unlike the skin pictures' truncation: the
+    // backdrop's faint soft edges keep their colour.
+    PremultiplyAlphaRounded(picture);
+    const int w = picture.GetWidth();
+    const int h = picture.GetHeight();
+    DrawPictureAlpha(picture, dc, 0, 0, w, h, 0, 0, w, h, 255);
+    return true;
+}
+
+void ShowOffscreen(CPXForm& form) {
+    const HWND hwnd = form.GetHwnd();
+    plat::SetWindowExStyle(hwnd,
+                           (plat::GetWindowExStyle(hwnd) & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
+    plat::SetWindowPos(hwnd, PlacementLayer(), OFFSCREEN_POSITION, OFFSCREEN_POSITION, 0, 0,
+                       SWP_SHOWWINDOW | SWP_NOSIZE);
+    plat::ShowWindow(hwnd, SW_SHOWNORMAL);
+    plat::UpdateWindow(hwnd);
+}
+
+void CFormBack::ShowCenteredOnWorkArea(bool keepPosition) {
+    DWORD exStyle = (plat::GetWindowExStyle(Hwnd) & ~WS_EX_TOOLWINDOW) | WS_EX_APPWINDOW;
+    if (GlobalModule().TopMost == 1) {
+        exStyle |= WS_EX_TOPMOST;
+    }
+    plat::SetWindowExStyle(Hwnd, exStyle);
+    RECT work{};
+    RECT client{};
+    plat::GetWorkArea(&work);
+    plat::GetClientRect(Hwnd, &client);
+    UINT flags = SWP_SHOWWINDOW | SWP_NOREDRAW | SWP_NOSIZE;
+    if (keepPosition) {
+        flags |= SWP_NOMOVE;
+    }
+    // The work area's own left and top are deliberately not added.
+    const int x = (work.right + client.left - client.right) / 2;
+    const int y = (work.bottom + client.top - client.bottom) / 2;
+    plat::SetWindowPos(Hwnd, PlacementLayer(), x, y, 0, 0, flags);
+    plat::ShowWindow(Hwnd, SW_SHOWNORMAL);
+}
+
+bool CFormBack::OnLButtonDown(UINT, POINT*) {
+    plat::SendWindowMessage(Hwnd, WM_SYSCOMMAND, SC_DRAGMOVE, 0);
+    return true;
+}
+
+void CFormBack::OnMove() {
+    // The login window follows every step of the backdrop, drags included.
+    POINT origin{0, 0};
+    plat::ClientToScreen(Hwnd, &origin);
+    plat::SetWindowPos(GlobalModule().FormLogin.GetHwnd(), HWND_TOP, origin.x, origin.y, 0, 0,
+                       SWP_NOACTIVATE | SWP_NOSIZE);
 }
 
 LRESULT CFormBack::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

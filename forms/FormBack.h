@@ -1,7 +1,9 @@
-// The backdrop behind the login window: the window the player sees in the
-// taskbar and drags the login screen by.
+// The backdrop of the login screen: the translucent artwork with soft edges,
+// shown as a per-pixel-alpha window. The login window sits exactly on top of
+// it; the backdrop is what the taskbar shows and what the user drags.
 #pragma once
 
+#include "platform/Resources.h"
 #include "ui/Form.h"
 
 class CFormBack : public CPXForm {
@@ -9,6 +11,22 @@ public:
     CFormBack();
     ~CFormBack() override;
 
-    virtual bool InitWindow();
+    bool OnLButtonDown(UINT flags, POINT* pt) override;
+    void OnMove() override;
     LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    virtual bool InitWindow();
+
+    // Renders the artwork once into the layered window; the window keeps it.
+    void DrawBackdrop();
+    // Centres the backdrop (and through OnMove the login window) on the work
+    // area and gives it its taskbar button; keepPosition shows it in place.
+    void ShowCenteredOnWorkArea(bool keepPosition);
+
+    // Decodes a PNG resource, premultiplies it rounding to nearest and draws
+    // it at the surface's origin. False when nothing could be drawn.
+    static bool PaintPngResource(const plat::ResourceData& resource, HDC dc);
 };
+
+// Shows a form out of sight and without a taskbar button, so its window
+// exists and paints while the login page loads.
+void ShowOffscreen(CPXForm& form);
