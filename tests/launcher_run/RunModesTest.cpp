@@ -46,6 +46,23 @@ TEST_F(CLauncherRunTest, WithoutADisplayEndsAtOnceInsteadOfWaitingForever) {
     EXPECT_NE(code, 0);
 }
 
+TEST_F(CLauncherRunTest, KelvoPostTellsUsageErrorsFromAbsentLaunchers) {
+    const std::vector<std::vector<std::string>> malformed{{},
+                                                          {"abc"},
+                                                          {"-1"},
+                                                          {"4294967296"},
+                                                          {"1225", "x"},
+                                                          {"1225", "4294967296"},
+                                                          {"1225", "0", "-2147483649"},
+                                                          {"1225", "1", "2", "3"},
+                                                          {"12x"}};
+    for (const auto& args : malformed) {
+        EXPECT_EQ(Post(args), 2) << (args.empty() ? "(none)" : args.front());
+    }
+    // Well formed, but nobody listens.
+    EXPECT_EQ(Post({"1225", "4294967295", "-2147483648"}), 1);
+}
+
 struct ServiceCase {
     const char* Name;
     const char* Switch;
