@@ -161,7 +161,8 @@ int CPXLabel::GetTextWidth() {
     RECT measured = Rect;
     plat::DrawTextOnSurface(nullptr, MakePaint(false), Text, &measured, DT_CALCRECT);
     CachedTextWidth = measured.right - measured.left;
-    if (MaxWidth != 0 && MaxWidth < CachedTextWidth) {
+    // Only a positive limit caps: a negative one would report a negative width.
+    if (MaxWidth > 0 && MaxWidth < CachedTextWidth) {
         CachedTextWidth = MaxWidth;
     }
     return CachedTextWidth;

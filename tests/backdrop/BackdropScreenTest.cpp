@@ -320,6 +320,25 @@ TEST(BackdropScreen, ArtworkWithSoftEdgesOverTheDesktopAndClicksFallThrough) {
     EXPECT_EQ(ObservedWindows()[back.GetHwnd()].ButtonDowns, 1);
     EXPECT_EQ(ObservedWindows()[below].ButtonDowns, 1);
 
+    // Dragging the artwork moves the backdrop, and the login window follows.
+    CFormLogin& follower = module.FormLogin;
+    follower.SetRect(&whole);
+    follower.Create(TEST_CLASS, L"login", nullptr, back.GetHwnd());
+    plat::SetWindowPos(back.GetHwnd(), HWND_TOP, backX, backY, 0, 0, SWP_NOSIZE);
+    PumpFor(300);
+    RunAside("xdotool mousemove " + std::to_string(clickArt->x) + " " +
+             std::to_string(clickArt->y) + " mousedown 1 sleep 0.3 mousemove_relative -- 60 -40" +
+             " sleep 0.3 mouseup 1");
+    RECT moved{};
+    plat::GetWindowRect(back.GetHwnd(), &moved);
+    EXPECT_EQ(moved.left, backX + 60);
+    EXPECT_EQ(moved.top, backY - 40);
+    RECT followed{};
+    plat::GetWindowRect(follower.GetHwnd(), &followed);
+    EXPECT_EQ(followed.left, moved.left);
+    EXPECT_EQ(followed.top, moved.top);
+    follower.Close();
+
     RoutedForms().erase(back.GetHwnd());
     back.Close();
     plat::DestroyWindow(below);

@@ -60,6 +60,9 @@ TEST(Label, AutoWidthFollowsTheMeasuredText) {
     EXPECT_EQ(label.GetTextWidth(), measured);
     EXPECT_EQ(canvas.Bytes, Reference(label, font, L"游戏论坛 forum", 300, 40).Bytes)
         << "the whole text is drawn when it fits";
+    label.SetAutoWidth(true, -5);
+    label.SetText(L"游戏论坛 forum", false);
+    EXPECT_EQ(label.GetTextWidth(), measured) << "a negative limit caps nothing";
     plat::DeleteTextFont(font);
 }
 
