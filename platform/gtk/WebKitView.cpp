@@ -24,10 +24,12 @@ namespace plat::gtkbackend {
 namespace {
 
 // Every document and frame: no scroll bars, and so no scrolling by the user
-// either; the operator's pages are made to fit.
-const char NO_SCROLL_BARS_STYLE[] = "html, body { overflow: hidden !important; }\n"
-                                    "::-webkit-scrollbar { display: none !important; "
-                                    "width: 0 !important; height: 0 !important; }\n";
+// either; the operator's pages are made to fit. Frames lose the sunken
+// border the engine gives them unless the page asks for one.
+const char DOCUMENT_STYLE[] = "html, body { overflow: hidden !important; }\n"
+                              "::-webkit-scrollbar { display: none !important; "
+                              "width: 0 !important; height: 0 !important; }\n"
+                              "iframe, frame { border-style: none; }\n";
 
 std::wstring ToWide(const char* utf8) {
     return utf8 ? Utf8ToWide(utf8) : std::wstring();
@@ -202,9 +204,9 @@ public:
         }
         ScrollBarsHidden = hide;
         if (hide) {
-            WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(
-                NO_SCROLL_BARS_STYLE, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+            WebKitUserStyleSheet* sheet =
+                webkit_user_style_sheet_new(DOCUMENT_STYLE, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                            WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
             webkit_user_content_manager_add_style_sheet(Content, sheet);
             webkit_user_style_sheet_unref(sheet);
         } else {

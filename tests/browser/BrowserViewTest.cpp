@@ -218,6 +218,8 @@ TEST_F(BrowserViewTest, SubFrameRaisesNoDocumentCompleteAndShowsNoScrollBars) {
     EXPECT_EQ(Script(std::string(check).replace(check.find("%s"), 2,
                                                 "document.getElementById('f').contentWindow")),
               expected);
+    // Nor a sunken frame border around the frame.
+    EXPECT_EQ(Script("getComputedStyle(document.getElementById('f')).borderTopStyle"), "none");
 }
 
 TEST_F(BrowserViewTest, RefreshReloadsWithoutANewNavigation) {
@@ -491,34 +493,38 @@ TEST_F(BrowserViewTest, ViewShowsThePageAtItsPlaceInTheWindow) {
 
     View->SetRect(RECT{40, 30, 600, 450});
     Load("/page");
-    PumpFor(700);
-    // Read from the window itself: under the compositor it keeps its own
-    // picture even where other windows cover it.
-    GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(plat::gtkbackend::GetGtkWindow(Window)));
+    // Kept above the windows of tests running beside this one, so that the
+    // screen shows what the window shows.
+    plat::SetWindowPos(Window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    auto grab = [&](int x, int y, int width, int height) {
+        POINT origin{0, 0};
+        plat::ClientToScreen(Window, &origin);
+        return gdk_pixbuf_get_from_window(gdk_get_default_root_window(), origin.x + x, origin.y + y,
+                                          width, height);
+    };
     auto pixelAt = [&](int x, int y) {
-        GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, x, y, 1, 1);
+        GdkPixbuf* shot = grab(x, y, 1, 1);
         const guchar* p = gdk_pixbuf_get_pixels(shot);
         const COLORREF colour = RGB(p[0], p[1], p[2]);
         g_object_unref(shot);
         return colour;
     };
     const COLORREF page = RGB(0x33, 0xAA, 0x77);
-    EXPECT_EQ(pixelAt(320, 240), page);
+    EXPECT_TRUE(PumpUntil([&] { return pixelAt(320, 240) == page; }, 5000));
     EXPECT_EQ(pixelAt(41, 31), page);
     EXPECT_NE(pixelAt(20, 20), page);
     EXPECT_NE(pixelAt(620, 460), page);
 
     if (const char* path = std::getenv("KELVO_BROWSER_SCREENSHOT")) {
-        GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, 640, 480);
+        GdkPixbuf* shot = grab(0, 0, 640, 480);
         gdk_pixbuf_save(shot, path, "png", nullptr, nullptr);
         g_object_unref(shot);
     }
 
     // Moved, it leaves its old place to the window.
     View->SetRect(RECT{400, 300, 600, 450});
-    PumpFor(500);
-    EXPECT_NE(pixelAt(100, 100), page);
-    EXPECT_EQ(pixelAt(500, 375), page);
+    EXPECT_TRUE(
+        PumpUntil([&] { return pixelAt(100, 100) != page && pixelAt(500, 375) == page; }, 5000));
 }
 
 TEST_F(BrowserViewTest, ViewOutlivingItsWindowStaysQuiet) {
