@@ -8,8 +8,12 @@
 #include "platform/Window.h"
 #include "ui/Button.h"
 
+#include <chrono>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,6 +81,25 @@ struct SizingForm : CPXForm {
 
 void Place(CPXBaseControl& control, RECT rect) {
     control.SetRect(&rect);
+}
+
+// Runs the message loop while a pointer tool acts on the display.
+void RunWhile(const std::string& command, int milliseconds) {
+    constexpr UINT WAKE = WM_USER + 0x7200;
+    std::thread tool([command, milliseconds] {
+        std::system(command.c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        plat::PostWindowMessage(nullptr, WAKE, 0, 0);
+    });
+    MSG msg;
+    while (plat::GetNextMessage(&msg) != 0) {
+        if (msg.hwnd == nullptr && msg.message == WAKE) {
+            break;
+        }
+        plat::TranslateMessage(&msg);
+        plat::DispatchWindowMessage(&msg);
+    }
+    tool.join();
 }
 
 bool SameRect(const RECT& a, const RECT& b) {
@@ -341,4 +364,28 @@ TEST(Form, WheelReachesTheControlUnderItInClientCoordinates) {
     control.At = {-1, -1};
     form.WindowProc(form.GetHwnd(), WM_MOUSEWHEEL, wheelUp, MAKELPARAM(30, 20));
     EXPECT_EQ(control.At.x, -1) << "screen (30, 20) is outside the window: nobody is asked";
+}
+
+TEST(Form, RealPointerHoversAButtonAndLeavingTheWindowDropsIt) {
+    if (!OpenDisplay()) {
+        GTEST_SKIP() << "no display";
+    }
+    WindowedForm<CPXForm> form({0, 0, 200, 100});
+    CPXButton button;
+    Place(button, {10, 10, 60, 40});
+    button.Cursor = plat::LoadSystemCursor(plat::CursorId::Hand);
+    form.AddControl(&button);
+    plat::SetWindowPos(form.GetHwnd(), HWND_TOP, 300, 200, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    RunWhile("true", 500);
+
+    RunWhile("xdotool mousemove 330 225", 150);
+    EXPECT_EQ(button.State, CPXButton::STATE_HOVER);
+    EXPECT_TRUE(form.Tracking);
+    EXPECT_EQ(plat::GetCursorId(plat::GetCursor()), plat::CursorId::Hand);
+    RunWhile("true", 500);
+    EXPECT_TRUE(form.HoverSeen) << "the pointer rested in the window";
+
+    RunWhile("xdotool mousemove 900 700", 300);
+    EXPECT_EQ(button.State, CPXButton::STATE_NORMAL) << "leaving the window drops the hover look";
+    EXPECT_FALSE(form.Tracking);
 }
