@@ -4,6 +4,7 @@
 #include "app/LauncherMessages.h"
 #include "app/Router.h"
 #include "app/RunModes.h"
+#include "forms/FormBack.h"
 #include "platform/ImageDecoder.h"
 #include "platform/MessageLoop.h"
 #include "platform/Resources.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr RECT LOGIN_SCREEN_RECT{0, 0, 1164, 704};
-constexpr int OFFSCREEN_POSITION = -2000;
 constexpr WORD IDI_LAUNCHER = 151;
 
 // The largest image of the icon group, premultiplied as the window system
@@ -80,10 +80,10 @@ int RunLauncher() {
 
     module.FormBack.SetRect(&LOGIN_SCREEN_RECT);
     module.FormBack.InitWindow();
-    ShowOffscreen(module.FormBack.GetHwnd());
+    ShowOffscreen(module.FormBack);
     module.FormLogin.SetRect(&LOGIN_SCREEN_RECT);
     module.FormLogin.InitWindow();
-    ShowOffscreen(module.FormLogin.GetHwnd());
+    ShowOffscreen(module.FormLogin);
     if (!plat::IsWindow(module.FormLogin.GetHwnd())) {
         return LAUNCHER_EXIT_NO_WINDOW;
     }
@@ -97,14 +97,4 @@ int RunMessageLoop() {
     const int exitCode = loop.Run();
     loop.RemoveMessageFilter(&GlobalModule());
     return exitCode;
-}
-
-void ShowOffscreen(HWND hwnd) {
-    plat::SetWindowExStyle(hwnd,
-                           (plat::GetWindowExStyle(hwnd) & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
-    const HWND insertAfter = GlobalModule().TopMost == 1 ? HWND_TOPMOST : HWND_TOP;
-    plat::SetWindowPos(hwnd, insertAfter, OFFSCREEN_POSITION, OFFSCREEN_POSITION, 0, 0,
-                       SWP_SHOWWINDOW | SWP_NOSIZE);
-    plat::ShowWindow(hwnd, SW_SHOWNORMAL);
-    plat::UpdateWindow(hwnd);
 }

@@ -16,10 +16,6 @@ int RunLauncher();
 // the one message filter; returns the quit message's code.
 int RunMessageLoop();
 
-// Shows a window out of sight and without a taskbar button, so it can load
-// and paint before it is placed.
-void ShowOffscreen(HWND hwnd);
-
 // What RunLauncher returns when its first window could not be created:
 // nothing would ever end the message loop.
 constexpr int LAUNCHER_EXIT_NO_WINDOW = 1;

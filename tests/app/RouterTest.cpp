@@ -9,6 +9,7 @@
 #include "platform/UiThread.h"
 #include "platform/Window.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -90,10 +91,10 @@ protected:
     void StartLoginStage() {
         Module->FormBack.SetRect(&LOGIN_RECT);
         Module->FormBack.InitWindow();
-        ShowOffscreen(Module->FormBack.GetHwnd());
+        ShowOffscreen(Module->FormBack);
         Module->FormLogin.SetRect(&LOGIN_RECT);
         Module->FormLogin.InitWindow();
-        ShowOffscreen(Module->FormLogin.GetHwnd());
+        ShowOffscreen(Module->FormLogin);
         ASSERT_TRUE(plat::IsWindow(Login()));
         ASSERT_TRUE(plat::IsWindow(Back()));
     }
@@ -255,37 +256,51 @@ TEST_F(RouterTest, CloseRequestsActOnlyOnTheLoginWindow) {
     EXPECT_FALSE(plat::IsWindow(Login()));
 }
 
-TEST_F(RouterTest, TheLoopOffersClicksToTheVisibleLoginWindowFirst) {
+// Positions are read right after the filter ran, with no event handled in
+// between: the window manager's late answers to earlier moves cannot mix in.
+TEST_F(RouterTest, ClicksPutTheBackdropUnderTheVisibleLoginWindowOnly) {
     StartLoginStage();
-    // The application object ignores everything while no form wants it.
-    plat::ShowWindow(Login(), SW_HIDE);
-    MSG key{Login(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
-    EXPECT_FALSE(Module->PreTranslateMessage(&key));
-
-    // Hidden, the login window leaves the backdrop where it is.
-    plat::SetWindowPos(Back(), HWND_TOP, 300, 200, 0, 0, SWP_NOSIZE);
-    plat::SetWindowPos(Login(), HWND_TOP, 100, 80, 0, 0, SWP_NOSIZE);
-    plat::PostWindowMessage(Login(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    Drain();
-    RECT back{};
-    plat::GetWindowRect(Back(), &back);
-    EXPECT_EQ(back.left, 300);
-    EXPECT_EQ(back.top, 200);
-
-    // Visible, a click anywhere first puts the backdrop back under it.
-    plat::ShowWindow(Login(), SW_SHOWNA);
-    Drain();
-    plat::SetWindowPos(Login(), HWND_TOP, 120, 90, 0, 0, SWP_NOSIZE);
-    Drain();
-    plat::PostWindowMessage(Login(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     Drain();
     POINT origin{0, 0};
+    RECT back{};
+    MSG click{Login(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5), 0, {}};
+
+    // Moving the login window alone leaves the backdrop behind.
+    plat::SetWindowPos(Login(), HWND_TOP, 120, 90, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_FALSE(Module->PreTranslateMessage(&click)) << "the click itself is dispatched";
     plat::ClientToScreen(Login(), &origin);
     plat::GetWindowRect(Back(), &back);
-    EXPECT_EQ(origin.x, 120);
-    EXPECT_EQ(origin.y, 90);
     EXPECT_EQ(back.left, origin.x);
     EXPECT_EQ(back.top, origin.y);
+
+    plat::ShowWindow(Login(), SW_HIDE);
+    plat::SetWindowPos(Login(), HWND_TOP, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    const RECT before = back;
+    EXPECT_FALSE(Module->PreTranslateMessage(&click));
+    plat::GetWindowRect(Back(), &back);
+    EXPECT_EQ(back.left, before.left);
+    EXPECT_EQ(back.top, before.top);
+    // With no game form either, the application object wants nothing.
+    MSG key{Login(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+    EXPECT_FALSE(Module->PreTranslateMessage(&key));
+}
+
+TEST_F(RouterTest, TheLoopAsksTheApplicationObjectBeforeDispatching) {
+    StartLoginStage();
+    Drain();
+    plat::SetWindowPos(Login(), HWND_TOP, 120, 90, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    Log.clear();
+    plat::PostWindowMessage(Login(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    Drain();
+    // The backdrop was moved by the filter just before the click reached the
+    // login window's procedure.
+    const auto click = std::find_if(Log.begin(), Log.end(), [&](const Seen& seen) {
+        return seen.Hwnd == Login() && seen.Message == WM_LBUTTONDOWN;
+    });
+    ASSERT_NE(click, Log.end());
+    ASSERT_NE(click, Log.begin());
+    const Seen& justBefore = *std::prev(click);
+    EXPECT_EQ(justBefore.Hwnd, Back());
 }
 
 } // namespace
