@@ -100,12 +100,12 @@ struct ScreenLoginForm : CPXForm {
         Background.TransparentMode = false;
         Background.SetRect(&whole);
         AddControl(&Background);
-        struct Spec {
+        struct Face {
             CPXButton* Button;
             WORD Normal, Hover;
             RECT Rect;
         };
-        const Spec buttons[] = {
+        const Face buttons[] = {
             {&MinimizeButton, 192, 193, {948, 122, 971, 145}},
             {&CloseButton, 188, 189, {978, 116, 1011, 148}},
             {&HomeButton, 194, 195, {360, 152, 466, 193}},
@@ -113,7 +113,7 @@ struct ScreenLoginForm : CPXForm {
             {&ServiceButton, 200, 201, {877, 152, 983, 193}},
             {&ForumButton, 190, 191, {759, 152, 865, 193}},
         };
-        for (const Spec& s : buttons) {
+        for (const Face& s : buttons) {
             s.Button->SetRect(&s.Rect);
             s.Button->LoadStateImages(nullptr, s.Normal, s.Hover, s.Hover);
             s.Button->Cursor = plat::LoadSystemCursor(plat::CursorId::Hand);
