@@ -5,6 +5,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageLoop.h"
 #include "platform/Window.h"
+#include "ui/SkinPicture.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ namespace {
 constexpr DWORD LOGIN_STYLE_KEEP = 0x7F30FF7F;
 constexpr DWORD LOGIN_STYLE_ADD = WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr COLORREF LOGIN_COLOR_KEY = RGB(255, 128, 255);
+constexpr WORD IDB_LOGIN_BACKGROUND = 183;
+constexpr RECT LOGIN_BACKGROUND_RECT{0, 0, 1164, 704};
 
 } // namespace
 
@@ -33,6 +36,13 @@ bool CFormLogin::InitWindow() {
     plat::SetWindowExStyle(Hwnd, exStyle);
     // Everything of the key colour lets the backdrop show and take clicks.
     plat::SetLayeredWindowAttributes(Hwnd, LOGIN_COLOR_KEY, 0, LWA_COLORKEY);
+
+    LoadSkinPicture(module.Instance, Background.Picture, IDB_LOGIN_BACKGROUND);
+    Background.SliceMargins = {5, 5, 5, 5};
+    Background.TransparentMode = false;
+    Background.StretchPicture = true;
+    Background.SetRect(&LOGIN_BACKGROUND_RECT);
+    AddControl(&Background);
     return true;
 }
 

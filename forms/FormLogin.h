@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ui/Form.h"
+#include "ui/Image.h"
 
 #include <string>
 
@@ -25,6 +26,8 @@ public:
     LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* msg) override;
 
+    // Only the colour key: the backdrop shows through everywhere else.
+    CPXImage Background;
     bool Retried = false;
     // The address that carried the request to enter the game.
     std::wstring GameUrl;
