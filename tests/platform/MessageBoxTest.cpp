@@ -13,6 +13,13 @@
 
 using namespace kelvotest;
 
+// The toolkit's text stack starts its font set-up on a thread of its own and
+// synchronises in ways the race detector cannot see into; only races inside
+// that library are set aside.
+extern "C" const char* __tsan_default_suppressions() {
+    return "race:libfontconfig.so\n";
+}
+
 namespace {
 
 class MessageBoxTest : public ::testing::Test {
@@ -46,8 +53,8 @@ protected:
             });
             user = std::thread([&] {
                 // Keys typed for real (XTEST), not sent to the window.
-                Shell("xdotool search --sync --name " + caption +
-                      " windowactivate 2>/dev/null && sleep 0.3 && xdotool key " + keys);
+                Shell("xdotool search --sync --onlyvisible --name " + caption +
+                      " windowactivate 2>/dev/null; sleep 0.5; xdotool key " + keys);
             });
             return true;
         };
