@@ -899,6 +899,40 @@ void BuildWidgets(WindowRecord* record) {
     SetClassHint(gtk_widget_get_window(window), WideToUtf8(record->Class->Info.Name));
 }
 
+// Window managers pull windows that are mapped entirely outside the screen
+// back into view. A window shown out there is therefore kept unmapped:
+// shown as far as its owner can tell, out of sight as it should be, and
+// mapped once it is moved where it can be seen.
+bool OutsideEveryMonitor(const RECT& rect) {
+    GdkDisplay* display = gdk_display_get_default();
+    const int count = gdk_display_get_n_monitors(display);
+    for (int i = 0; i < count; ++i) {
+        GdkRectangle area;
+        gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
+        if (rect.left < area.x + area.width && rect.right > area.x &&
+            rect.top < area.y + area.height && rect.bottom > area.y) {
+            return false;
+        }
+    }
+    return count > 0;
+}
+
+void MapNow(WindowRecord* record, bool activate) {
+    GtkWindow* window = GTK_WINDOW(record->Window);
+    if (OutsideEveryMonitor(record->Rect)) {
+        record->Parked = true;
+        gtk_widget_hide(record->Window);
+        return;
+    }
+    record->Parked = false;
+    gtk_window_set_focus_on_map(window, activate);
+    gtk_window_move(window, record->Rect.left, record->Rect.top);
+    gtk_window_resize(window, std::max(1, Width(record->Rect)), std::max(1, Height(record->Rect)));
+    record->LastRequestUs = g_get_monotonic_time();
+    gtk_widget_show(record->Window);
+    ApplyShapes(record);
+}
+
 void ShowNow(HWND hwnd, bool activate) {
     WindowRecord* record = FindRecord(hwnd);
     if (record == nullptr) {
@@ -922,13 +956,11 @@ void ShowNow(HWND hwnd, bool activate) {
                 return;
             }
         }
-        gtk_window_set_focus_on_map(window, activate);
-        gtk_window_move(window, record->Rect.left, record->Rect.top);
-        gtk_window_resize(window, std::max(1, Width(record->Rect)),
-                          std::max(1, Height(record->Rect)));
-        record->LastRequestUs = g_get_monotonic_time();
-        gtk_widget_show(record->Window);
-        ApplyShapes(record);
+        MapNow(record, activate);
+    } else if (record->Parked) {
+        if (!OutsideEveryMonitor(record->Rect)) {
+            MapNow(record, activate);
+        }
     } else if (activate) {
         GdkWindow* gdk = GdkOf(record);
         gtk_window_present_with_time(window, gdk != nullptr ? gdk_x11_get_server_time(gdk)
@@ -942,6 +974,7 @@ void HideNow(HWND hwnd) {
         return;
     }
     record->Visible = false;
+    record->Parked = false;
     record->Style &= ~WS_VISIBLE;
     CallProcedure(hwnd, WM_SHOWWINDOW, FALSE, 0);
     record = FindRecord(hwnd);
@@ -1530,6 +1563,9 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
                 if ((flags & SWP_NOREDRAW) == 0) {
                     QueueScreenUpdate(record, nullptr);
                 }
+            }
+            if (record->Visible && record->Parked != OutsideEveryMonitor(after)) {
+                MapNow(record, false);
             }
             SendMoveSize(hwnd, before, after);
         }

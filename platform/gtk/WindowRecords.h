@@ -36,6 +36,7 @@ struct WindowRecord {
 
     RECT Rect{}; // screen coordinates, as last asked for or reported
     bool Visible = false;
+    bool Parked = false; // shown, but kept unmapped while outside every monitor
     bool Iconic = false;
     bool Maximized = false;
     bool Active = false;
