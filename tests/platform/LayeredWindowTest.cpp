@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+
+// Last: X11 defines macros (None, Bool) that clash with ordinary names.
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+#include <gdk/gdkx.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,7 +37,40 @@ bool ShowsBelow(int x, int y) {
     });
 }
 
-// Below and above share a place on the screen; what shows and who gets the
+// Whether the window manager's frame around hwnd already lets (x, y) (client
+// coordinates) through: it copies the window's outline a moment after each
+// change, and a click in between lands on the frame.
+bool FrameLetsThrough(HWND hwnd, int x, int y) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(plat::gtkbackend::GetGtkWindow(hwnd)));
+    Display* display = GDK_WINDOW_XDISPLAY(gdk);
+    Window client = GDK_WINDOW_XID(gdk);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(display, client, &root, &parent, &children, &count);
+    if (children != nullptr) {
+        XFree(children);
+    }
+    int frameX = 0;
+    int frameY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, client, parent, x, y, &frameX, &frameY, &child);
+    int rectangles = 0;
+    int ordering = 0;
+    XRectangle* shape = XShapeGetRectangles(display, parent, ShapeBounding, &rectangles, &ordering);
+    bool inside = false;
+    for (int i = 0; i < rectangles; ++i) {
+        inside = inside || (frameX >= shape[i].x && frameX < shape[i].x + shape[i].width &&
+                            frameY >= shape[i].y && frameY < shape[i].y + shape[i].height);
+    }
+    if (shape != nullptr) {
+        XFree(shape);
+    }
+    return !inside;
+}
+
+// Under and above share a place on the screen; what shows and who gets the
 // clicks depends on the window above being see-through.
 class LayeredWindowTest : public ::testing::Test {
 protected:
@@ -59,30 +97,31 @@ protected:
             plat::EndPaint(hwnd, &paint);
             return true;
         };
-        Below =
+        Under =
             plat::CreateWindowHandle(0, RecordingClass(), L"below", WS_POPUP, X, Y, W, H, nullptr);
-        Painters[Below] = [](int, int) {
+        Painters[Under] = [](int, int) {
             return BLUE;
         };
         // Owned, as the see-through window of a pair is: a click that falls
         // through raises the owner, and the owned window stays above it.
-        Above = plat::CreateWindowHandle(WS_EX_LAYERED, RecordingClass(), L"above", WS_POPUP, X, Y,
-                                         W, H, Below);
+        Over = plat::CreateWindowHandle(WS_EX_LAYERED, RecordingClass(), L"above", WS_POPUP, X, Y,
+                                        W, H, Under);
     }
     void TearDown() override {
         Hook = nullptr;
-        plat::DestroyWindow(Above);
-        plat::DestroyWindow(Below);
+        plat::DestroyWindow(Over);
+        plat::DestroyWindow(Under);
         PumpFor(50);
     }
     void ShowBoth() {
-        plat::ShowWindow(Below, SW_SHOWNORMAL);
+        plat::ShowWindow(Under, SW_SHOWNORMAL);
         ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(X + 5, Y + 5) == 0x0000FF; }));
-        plat::ShowWindow(Above, SW_SHOWNORMAL);
+        plat::ShowWindow(Over, SW_SHOWNORMAL);
         PumpFor(400);
     }
     // Clicks at a client point of the pair and says who got the press.
     HWND ClickAt(int x, int y) {
+        PumpUntil([&] { return FrameLetsThrough(Over, x, y) == FallsThrough(x, y); }, 2000);
         Log().clear();
         const std::string command =
             "xdotool mousemove " + std::to_string(X + x) + " " + std::to_string(Y + y) + " click 1";
@@ -99,30 +138,38 @@ protected:
         });
         return pressed;
     }
-    HWND Below = nullptr;
-    HWND Above = nullptr;
+    // Whether the window above is clear at (x, y) now, by its own pixels.
+    bool FallsThrough(int x, int y) { return Clear ? Clear(x, y) : false; }
+    std::function<bool(int, int)> Clear;
+    HWND Under = nullptr;
+    HWND Over = nullptr;
     std::map<HWND, std::function<std::uint32_t(int, int)>> Painters;
 };
 
 TEST_F(LayeredWindowTest, ColourKeyedPixelsShowAndPassClicksToTheWindowBelow) {
-    Painters[Above] = [](int x, int) {
+    Painters[Over] = [](int x, int) {
         return x < W / 2 ? KEY_PIXEL : RED;
     };
-    ASSERT_TRUE(plat::SetLayeredWindowAttributes(Above, KEY, 0, LWA_COLORKEY));
+    Clear = [](int x, int) {
+        return x < W / 2;
+    };
+    ASSERT_TRUE(plat::SetLayeredWindowAttributes(Over, KEY, 0, LWA_COLORKEY));
     ShowBoth();
     EXPECT_TRUE(PumpUntil([] { return ScreenPixel(X + 150, Y + 50) == 0xFF0000; }));
     EXPECT_TRUE(ShowsBelow(X + 50, Y + 50));
-    EXPECT_EQ(ClickAt(50, 50), Below);
-    EXPECT_EQ(ClickAt(150, 50), Above);
+    EXPECT_EQ(ClickAt(50, 50), Under);
+    EXPECT_EQ(ClickAt(150, 50), Over);
 
     // Repainting the key colour elsewhere moves the hole with it.
-    Painters[Above] = [](int x, int) {
+    Painters[Over] = [](int x, int) {
         return x < W / 2 ? RED : KEY_PIXEL;
     };
-    plat::RedrawWindow(Above, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    PumpFor(500); // the window manager reshapes its frame
-    EXPECT_EQ(ClickAt(50, 50), Above);
-    EXPECT_EQ(ClickAt(150, 50), Below);
+    Clear = [](int x, int) {
+        return x >= W / 2;
+    };
+    plat::RedrawWindow(Over, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(ClickAt(50, 50), Over);
+    EXPECT_EQ(ClickAt(150, 50), Under);
 }
 
 TEST_F(LayeredWindowTest, TransparentPixelsOfAPictureLetClicksThrough) {
@@ -140,7 +187,10 @@ TEST_F(LayeredWindowTest, TransparentPixelsOfAPictureLetClicksThrough) {
         }
     }
     const POINT at{X, Y};
-    ASSERT_TRUE(plat::UpdateLayeredWindow(Above, &at, picture));
+    Clear = [](int x, int) {
+        return x < W / 2;
+    };
+    ASSERT_TRUE(plat::UpdateLayeredWindow(Over, &at, picture));
     ShowBoth();
     EXPECT_TRUE(PumpUntil([] { return ScreenPixel(X + 120, Y + 50) == 0x00FF00; }));
     EXPECT_TRUE(ShowsBelow(X + 20, Y + 50));
@@ -153,9 +203,9 @@ TEST_F(LayeredWindowTest, TransparentPixelsOfAPictureLetClicksThrough) {
         // Nothing to blend with: the picture's colour over black.
         EXPECT_NEAR(static_cast<int>(mixed & 0xFF), 128, 2) << std::hex << mixed;
     }
-    EXPECT_EQ(ClickAt(20, 50), Below);
-    EXPECT_EQ(ClickAt(120, 50), Above);
-    EXPECT_EQ(ClickAt(180, 50), Above); // only fully clear pixels pass clicks on
+    EXPECT_EQ(ClickAt(20, 50), Under);
+    EXPECT_EQ(ClickAt(120, 50), Over);
+    EXPECT_EQ(ClickAt(180, 50), Over); // only fully clear pixels pass clicks on
 }
 
 gboolean PaintYellow(GtkWidget* widget, cairo_t* cr, gpointer) {
@@ -171,10 +221,10 @@ gboolean CountPress(GtkWidget*, GdkEventButton*, gpointer count) {
 }
 
 TEST_F(LayeredWindowTest, HostedChildIsDrawnOverTheBufferAndTakesItsClicksInAHole) {
-    Painters[Above] = [](int, int) {
+    Painters[Over] = [](int, int) {
         return KEY_PIXEL;
     }; // entirely see-through
-    ASSERT_TRUE(plat::SetLayeredWindowAttributes(Above, KEY, 0, LWA_COLORKEY));
+    ASSERT_TRUE(plat::SetLayeredWindowAttributes(Over, KEY, 0, LWA_COLORKEY));
     GtkWidget* child = gtk_drawing_area_new();
     int presses = 0;
     gtk_widget_add_events(child, GDK_BUTTON_PRESS_MASK);
@@ -182,27 +232,32 @@ TEST_F(LayeredWindowTest, HostedChildIsDrawnOverTheBufferAndTakesItsClicksInAHol
     g_signal_connect(child, "button-press-event", G_CALLBACK(CountPress), &presses);
     gtk_widget_show(child);
     // Reaching past the window must not make the window any larger.
-    ASSERT_TRUE(plat::gtkbackend::PlaceChild(Above, child, RECT{120, 20, 400, 300}));
+    Clear = [](int x, int y) {
+        return x < 120 || y < 20;
+    };
+    ASSERT_TRUE(plat::gtkbackend::PlaceChild(Over, child, RECT{120, 20, 400, 300}));
     ShowBoth();
     EXPECT_TRUE(PumpUntil([] { return ScreenPixel(X + 150, Y + 50) == 0xFFFF00; }));
     EXPECT_TRUE(ShowsBelow(X + 50, Y + 50));
-    EXPECT_EQ(ClickAt(50, 50), Below);
+    EXPECT_EQ(ClickAt(50, 50), Under);
     Shell("xdotool mousemove " + std::to_string(X + 150) + " " + std::to_string(Y + 50) +
           " click 1");
     EXPECT_TRUE(PumpUntil([&] { return presses == 1; }));
     RECT rect;
-    plat::GetWindowRect(Above, &rect);
+    plat::GetWindowRect(Over, &rect);
     EXPECT_EQ(rect.right - rect.left, W);
     GtkAllocation allocation;
-    gtk_widget_get_allocation(GTK_WIDGET(plat::gtkbackend::GetGtkWindow(Above)), &allocation);
+    gtk_widget_get_allocation(GTK_WIDGET(plat::gtkbackend::GetGtkWindow(Over)), &allocation);
     EXPECT_EQ(allocation.width, W);
     EXPECT_EQ(allocation.height, H);
 
     // Moving the child moves the part that takes clicks.
-    ASSERT_TRUE(plat::gtkbackend::PlaceChild(Above, child, RECT{0, 0, 60, 60}));
-    PumpFor(500);
-    EXPECT_EQ(ClickAt(150, 50), Below);
-    EXPECT_EQ(plat::gtkbackend::FindWindowOfWidget(child), Above);
+    Clear = [](int x, int y) {
+        return x >= 60 || y >= 60;
+    };
+    ASSERT_TRUE(plat::gtkbackend::PlaceChild(Over, child, RECT{0, 0, 60, 60}));
+    EXPECT_EQ(ClickAt(150, 50), Under);
+    EXPECT_EQ(plat::gtkbackend::FindWindowOfWidget(child), Over);
 }
 
 } // namespace
