@@ -193,50 +193,47 @@ void ApplyShapes(WindowRecord* record) {
     if (gdk == nullptr) {
         return;
     }
-    cairo_region_t* bounding = nullptr;
+    cairo_region_t* outline = nullptr;
     if (record->HasRegion) {
-        bounding = cairo_region_create();
+        outline = cairo_region_create();
         for (const RECT& r : record->Region) {
             cairo_rectangle_int_t area{r.left, r.top, Width(r), Height(r)};
-            cairo_region_union_rectangle(bounding, &area);
+            cairo_region_union_rectangle(outline, &area);
         }
     }
-    cairo_region_t* input = nullptr;
-    if (record->Layer == LayerMode::ColorKey && record->Keyed != nullptr) {
-        input = SolidRegion(record->Keyed, [](std::uint32_t p) { return (p >> 24) != 0; });
-    } else if (record->Layer == LayerMode::PerPixel && record->Picture != nullptr) {
-        input = SolidRegion(record->Picture, [](std::uint32_t p) { return (p >> 24) != 0; });
-    }
-    if (input != nullptr) {
-        AddChildAreas(record, input);
-        if (bounding != nullptr) {
-            cairo_region_intersect(input, bounding);
-            cairo_region_destroy(bounding);
-        }
+    cairo_surface_t* shown = record->Layer == LayerMode::ColorKey   ? record->Keyed
+                             : record->Layer == LayerMode::PerPixel ? record->Picture
+                                                                    : nullptr;
+    if (shown != nullptr) {
         // The see-through parts are cut out of the window's outline, not only
         // out of its input: window managers copy the outline to their frames
         // but not the input shape, and without a compositor the cut is also
         // what makes the parts see-through. Clear pixels look the same
         // either way.
-        bounding = input;
-        input = nullptr;
+        cairo_region_t* solid = SolidRegion(shown, [](std::uint32_t p) { return (p >> 24) != 0; });
+        AddChildAreas(record, solid);
+        if (outline != nullptr) {
+            cairo_region_intersect(solid, outline);
+            cairo_region_destroy(outline);
+        }
+        outline = solid;
     }
     // Unchanged outlines are not sent again: every change makes the window
     // manager reshape its frame, and some compositors only notice a shape
     // when the window is mapped or moved.
-    const bool same = (bounding == nullptr && record->AppliedShape == nullptr) ||
-                      (bounding != nullptr && record->AppliedShape != nullptr &&
-                       cairo_region_equal(bounding, record->AppliedShape));
+    const bool same = (outline == nullptr && record->AppliedShape == nullptr) ||
+                      (outline != nullptr && record->AppliedShape != nullptr &&
+                       cairo_region_equal(outline, record->AppliedShape));
     if (!same) {
-        gdk_window_shape_combine_region(gdk, bounding, 0, 0);
-        gdk_window_input_shape_combine_region(gdk, bounding, 0, 0);
+        gdk_window_shape_combine_region(gdk, outline, 0, 0);
+        gdk_window_input_shape_combine_region(gdk, outline, 0, 0);
         if (record->AppliedShape != nullptr) {
             cairo_region_destroy(record->AppliedShape);
         }
-        record->AppliedShape = bounding != nullptr ? cairo_region_copy(bounding) : nullptr;
+        record->AppliedShape = outline != nullptr ? cairo_region_copy(outline) : nullptr;
     }
-    if (bounding != nullptr) {
-        cairo_region_destroy(bounding);
+    if (outline != nullptr) {
+        cairo_region_destroy(outline);
     }
 }
 
@@ -1111,7 +1108,6 @@ HWND PointerTarget() {
     return FindRecord(PointerHwnd) != nullptr ? PointerHwnd : nullptr;
 }
 
-void ApplyCursor(WindowRecord* record, HCURSOR cursor);
 
 GtkWindow* GetGtkWindow(HWND hwnd) {
     WindowRecord* record = FindRecord(hwnd);
