@@ -14,10 +14,12 @@ TEST(TextCodec, DamagedBytesBecomeReplacementCharacters) {
         std::wstring expected;
     };
     const Case cases[] = {
-        {"a\xFF" "b", L"a\uFFFDb"},          // stray byte
-        {"\xE6\xB8", L"\uFFFD"},              // cut-off sequence at the end
-        {"\xC0\xAF", L"\uFFFD"},              // overlong form of '/'
-        {"\xED\xA0\x80x", L"\uFFFDx"},        // encoded surrogate
+        {"a\xFF"
+         "b",
+         L"a\uFFFDb"},                 // stray byte
+        {"\xE6\xB8", L"\uFFFD"},       // cut-off sequence at the end
+        {"\xC0\xAF", L"\uFFFD"},       // overlong form of '/'
+        {"\xED\xA0\x80x", L"\uFFFDx"}, // encoded surrogate
     };
     for (const auto& c : cases) {
         EXPECT_EQ(plat::Utf8ToWide(c.bytes), c.expected) << c.bytes;
