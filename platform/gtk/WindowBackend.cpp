@@ -377,6 +377,8 @@ void AdoptGeometry(HWND hwnd, const RECT& reported) {
     SendMoveSize(hwnd, before, reported);
 }
 
+// The window manager did not give us the geometry we asked for (it may
+// constrain a window, or the window is not mapped): its word is final.
 gboolean OnSettle(gpointer data) {
     const HWND hwnd = FromData(data);
     WindowRecord* record = FindRecord(hwnd);
@@ -384,11 +386,23 @@ gboolean OnSettle(gpointer data) {
         return G_SOURCE_REMOVE;
     }
     record->SettleTimer = 0;
+    record->RequestPending = false;
     AdoptGeometry(hwnd, record->Reported);
     return G_SOURCE_REMOVE;
 }
 
-constexpr gint64 SETTLE_US = 300000;
+// Counted from the last report, not from our request: a busy loop delivers
+// stale reports late, and they must not start the clock.
+constexpr guint SETTLE_MS = 1000;
+
+void NoteRequest(WindowRecord* record) {
+    record->RequestPending = true;
+    record->Requested = record->Rect;
+    if (record->SettleTimer != 0) {
+        g_source_remove(record->SettleTimer);
+        record->SettleTimer = 0;
+    }
+}
 
 gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     const HWND hwnd = FromData(data);
@@ -398,16 +412,16 @@ gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     }
     const RECT reported{event->x, event->y, event->x + event->width, event->y + event->height};
     record->Reported = reported;
-    if (SameRect(reported, record->Rect)) {
-        return FALSE;
-    }
-    if (g_get_monotonic_time() - record->LastRequestUs < SETTLE_US) {
-        // Probably an earlier request of ours still arriving; adopt it only
-        // if it is still the window manager's answer a moment later.
-        if (record->SettleTimer == 0) {
-            record->SettleTimer = g_timeout_add(SETTLE_US / 1000, OnSettle, data);
+    if (record->RequestPending) {
+        if (record->SettleTimer != 0) {
+            g_source_remove(record->SettleTimer);
+            record->SettleTimer = 0;
         }
-        return FALSE;
+        if (!SameRect(reported, record->Requested)) {
+            record->SettleTimer = g_timeout_add(SETTLE_MS, OnSettle, data);
+            return FALSE;
+        }
+        record->RequestPending = false;
     }
     AdoptGeometry(hwnd, reported);
     return FALSE;
@@ -778,6 +792,19 @@ gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     }
     const bool iconic = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     const bool maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    if (maximized != record->Maximized && record->RequestPending) {
+        // The window manager now chooses the geometry; ours is void.
+        record->RequestPending = false;
+        if (record->SettleTimer != 0) {
+            g_source_remove(record->SettleTimer);
+            record->SettleTimer = 0;
+            AdoptGeometry(hwnd, record->Reported);
+            record = FindRecord(hwnd);
+            if (record == nullptr) {
+                return FALSE;
+            }
+        }
+    }
     if (iconic != record->Iconic || maximized != record->Maximized) {
         record->Iconic = iconic;
         record->Maximized = maximized;
@@ -925,7 +952,7 @@ void MapNow(WindowRecord* record, bool activate) {
     gtk_window_set_focus_on_map(window, activate);
     gtk_window_move(window, record->Rect.left, record->Rect.top);
     gtk_window_resize(window, std::max(1, Width(record->Rect)), std::max(1, Height(record->Rect)));
-    record->LastRequestUs = g_get_monotonic_time();
+    NoteRequest(record);
     gtk_widget_show(record->Window);
     ApplyShapes(record);
 }
@@ -1107,7 +1134,6 @@ bool TranslateKeyMessage(const MSG& msg) {
 HWND PointerTarget() {
     return FindRecord(PointerHwnd) != nullptr ? PointerHwnd : nullptr;
 }
-
 
 GtkWindow* GetGtkWindow(HWND hwnd) {
     WindowRecord* record = FindRecord(hwnd);
@@ -1550,7 +1576,7 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int heig
         }
         if (!SameRect(before, after)) {
             record->Rect = after;
-            record->LastRequestUs = g_get_monotonic_time();
+            NoteRequest(record);
             GtkWindow* window = GTK_WINDOW(record->Window);
             gtk_window_move(window, after.left, after.top);
             if (Width(before) != Width(after) || Height(before) != Height(after)) {

@@ -78,9 +78,11 @@ struct WindowRecord {
     bool ClickWasDouble = false;
 
     HCURSOR AppliedCursor = nullptr;
-    // Geometry reports that contradict a fresh request of ours are held
-    // back a moment: the window manager may still be catching up.
-    gint64 LastRequestUs = 0;
+    // The window manager answers our geometry requests in order, so until it
+    // reports the one we asked for last, any other report may be the answer
+    // to an earlier request and must not undo the later one.
+    bool RequestPending = false;
+    RECT Requested{};
     guint SettleTimer = 0;
     RECT Reported{};
 };

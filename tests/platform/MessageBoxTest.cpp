@@ -7,9 +7,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace kelvotest;
 
@@ -32,8 +37,51 @@ protected:
     }
     void TearDown() override {
         Hook = nullptr;
+        KillHelper(User);
         plat::DestroyWindow(Owner);
     }
+
+    // The helper gets a process group of its own, so that it and whatever it
+    // starts go with the test, and never ctest's output pipe, which would
+    // keep the test "running" after a failure. It gives up by itself too.
+    static pid_t StartHelper(const std::string& command) {
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        for (int fd : {0, 1, 2}) {
+            posix_spawn_file_actions_addopen(&files, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                             0);
+        }
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        const std::string limited = "exec timeout 60 sh -c '" + command + "'";
+        const char* argv[] = {"sh", "-c", limited.c_str(), nullptr};
+        pid_t pid = -1;
+        if (posix_spawnp(&pid, "sh", &files, &attributes, const_cast<char* const*>(argv),
+                         environ) != 0) {
+            pid = -1;
+        }
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&files);
+        return pid;
+    }
+    // Waits for the helper; its exit status, or -1.
+    static int FinishHelper(pid_t& pid) {
+        int status = 0;
+        const bool ended = pid > 0 && waitpid(pid, &status, 0) == pid;
+        pid = -1;
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    static void KillHelper(pid_t& pid) {
+        if (pid > 0) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+
+    pid_t User = -1;
 
     // A worker asks while the UI thread runs its loop; a third party waits
     // for the box to appear and presses keys in it. Returns the answer.
@@ -41,7 +89,6 @@ protected:
         const std::string caption = "KelvoBox" + std::to_string(++Boxes);
         std::atomic<int> answer{-1};
         std::thread worker;
-        std::thread user;
         Hook = [&](HWND, UINT message, WPARAM, LPARAM, LRESULT&) {
             if (message != WM_USER + 9) {
                 return false;
@@ -51,18 +98,16 @@ protected:
                                               std::wstring(caption.begin(), caption.end()), type);
                 plat::PostQuitMessage(0);
             });
-            user = std::thread([&] {
-                // Keys typed for real (XTEST), not sent to the window.
-                Shell("xdotool search --sync --onlyvisible --name " + caption +
-                      " windowactivate 2>/dev/null; sleep 0.5; xdotool key " + keys);
-            });
+            // Keys typed for real (XTEST), not sent to the window.
+            User = StartHelper("xdotool search --sync --onlyvisible --name " + caption +
+                               " windowactivate 2>/dev/null; sleep 0.5; xdotool key " + keys);
             return true;
         };
         plat::PostWindowMessage(Owner, WM_USER + 9, 0, 0);
         plat::CMessageLoop loop;
         loop.Run();
         worker.join();
-        user.join();
+        EXPECT_EQ(FinishHelper(User), 0) << "the keys were not typed into the box";
         return answer;
     }
     HWND Owner = nullptr;
