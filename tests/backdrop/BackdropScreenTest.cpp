@@ -16,8 +16,11 @@
 #include "ui/PictureDrawing.h"
 #include "ui/SkinPicture.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -143,12 +146,25 @@ HWND ShowPlainWindow(const wchar_t* className, RECT rect) {
     return hwnd;
 }
 
-void RunAside(const std::string& command) {
-    // The pointer tool runs while this thread keeps the message loop going.
-    std::thread tool([command] { std::system(command.c_str()); });
-    PumpFor(600);
+// The pointer tool runs while this thread keeps the message loop going,
+// until the tool is done and what it caused has arrived.
+void RunAside(const std::string& command, const std::function<bool()>& arrived) {
+    std::atomic<bool> finished{false};
+    std::thread tool([command, &finished] {
+        std::system(command.c_str());
+        finished = true;
+    });
+    PumpUntil([&] { return finished && arrived(); }, 15000);
+    if (!finished) {
+        PumpUntil([&] { return finished.load(); }, 60000);
+    }
     tool.join();
-    PumpFor(300);
+}
+
+RECT WindowRect(HWND hwnd) {
+    RECT rect{};
+    plat::GetWindowRect(hwnd, &rect);
+    return rect;
 }
 
 } // namespace
@@ -203,16 +219,12 @@ TEST(BackdropScreen, ArtworkWithSoftEdgesOverTheDesktopAndClicksFallThrough) {
     back.ShowCenteredOnWorkArea(false);
     plat::SetWindowPos(login.GetHwnd(), HWND_TOP, backX, backY, 0, 0, SWP_NOSIZE);
     plat::ShowWindow(login.GetHwnd(), SW_SHOWNORMAL);
-    PumpFor(1500);
-
-    RECT backRect{};
-    plat::GetWindowRect(back.GetHwnd(), &backRect);
-    ASSERT_EQ(backRect.left, backX);
-    ASSERT_EQ(backRect.top, backY);
-
-    const std::optional<Screenshot> shot = TakeScreenshot(SCREENSHOT);
-    ASSERT_TRUE(shot.has_value());
-    std::printf("screenshot: %s\n", std::filesystem::absolute(SCREENSHOT).c_str());
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const RECT backRect = WindowRect(back.GetHwnd());
+            return backRect.left == backX && backRect.top == backY;
+        },
+        10000));
 
     // What each part should look like: the artwork as the backdrop was given
     // it, and the login form drawn the way it paints itself.
@@ -235,51 +247,68 @@ TEST(BackdropScreen, ArtworkWithSoftEdgesOverTheDesktopAndClicksFallThrough) {
     int transparentOverBelow = 0, transparentOverDesktop = 0, opaque = 0, soft = 0, bad = 0;
     std::optional<POINT> clickThrough;
     std::optional<POINT> clickArt;
-    for (int y = 2; y < 702; y += 4) {
-        for (int x = 2; x < 1162; x += 4) {
-            if (!formIsKey(x, y)) {
-                continue;
-            }
-            const int sx = backX + x;
-            const int sy = backY + y;
-            const std::uint8_t* p = art.GetPixelAddress(x, y);
-            const int a = p[3];
-            const bool overBelow = inside(
-                {belowRect.left + 2, belowRect.top + 2, belowRect.right - 2, belowRect.bottom - 2},
-                sx, sy);
-            const bool nearBelow = inside(
-                {belowRect.left - 3, belowRect.top - 3, belowRect.right + 3, belowRect.bottom + 3},
-                sx, sy);
-            if (!overBelow && nearBelow) {
-                continue;
-            }
-            const Rgb behind = FromColorRef(overBelow ? BELOW_COLOUR : DESKTOP_COLOUR);
-            const Rgb expected{(p[2] * a + 127) / 255 + behind.R * (255 - a) / 255,
-                               (p[1] * a + 127) / 255 + behind.G * (255 - a) / 255,
-                               (p[0] * a + 127) / 255 + behind.B * (255 - a) / 255};
-            const Rgb seen = shot->At(sx, sy);
-            if (!Near(seen, expected, 4)) {
-                if (++bad <= 5) {
-                    ADD_FAILURE() << "at (" << x << ", " << y << ") alpha " << a << " expected "
-                                  << expected << " seen " << seen;
+    auto compare = [&](const Screenshot* picture, bool report) {
+        transparentOverBelow = 0, transparentOverDesktop = 0, opaque = 0, soft = 0, bad = 0;
+        clickThrough.reset();
+        clickArt.reset();
+        for (int y = 2; y < 702; y += 4) {
+            for (int x = 2; x < 1162; x += 4) {
+                if (!formIsKey(x, y)) {
+                    continue;
                 }
-                continue;
-            }
-            if (a == 0) {
-                (overBelow ? transparentOverBelow : transparentOverDesktop)++;
-                if (overBelow && !clickThrough && x > 10 && y > 10) {
-                    clickThrough = POINT{sx, sy};
+                const int sx = backX + x;
+                const int sy = backY + y;
+                const std::uint8_t* p = art.GetPixelAddress(x, y);
+                const int a = p[3];
+                const bool overBelow = inside({belowRect.left + 2, belowRect.top + 2,
+                                               belowRect.right - 2, belowRect.bottom - 2},
+                                              sx, sy);
+                const bool nearBelow = inside({belowRect.left - 3, belowRect.top - 3,
+                                               belowRect.right + 3, belowRect.bottom + 3},
+                                              sx, sy);
+                if (!overBelow && nearBelow) {
+                    continue;
                 }
-            } else if (a == 255) {
-                ++opaque;
-                if (!clickArt && x > 400 && y > 250) {
-                    clickArt = POINT{sx, sy};
+                const Rgb behind = FromColorRef(overBelow ? BELOW_COLOUR : DESKTOP_COLOUR);
+                const Rgb expected{(p[2] * a + 127) / 255 + behind.R * (255 - a) / 255,
+                                   (p[1] * a + 127) / 255 + behind.G * (255 - a) / 255,
+                                   (p[0] * a + 127) / 255 + behind.B * (255 - a) / 255};
+                const Rgb seen = picture->At(sx, sy);
+                if (!Near(seen, expected, 4)) {
+                    if (++bad <= 5 && report) {
+                        ADD_FAILURE() << "at (" << x << ", " << y << ") alpha " << a << " expected "
+                                      << expected << " seen " << seen;
+                    }
+                    continue;
                 }
-            } else {
-                ++soft;
+                if (a == 0) {
+                    (overBelow ? transparentOverBelow : transparentOverDesktop)++;
+                    if (overBelow && !clickThrough && x > 10 && y > 10) {
+                        clickThrough = POINT{sx, sy};
+                    }
+                } else if (a == 255) {
+                    ++opaque;
+                    if (!clickArt && x > 400 && y > 250) {
+                        clickArt = POINT{sx, sy};
+                    }
+                } else {
+                    ++soft;
+                }
             }
         }
-    }
+        return bad == 0;
+    };
+    // The compositor shows the windows a few frames after they were mapped
+    // and moved: look until the screen has settled, then judge that picture.
+    std::optional<Screenshot> shot;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        PumpFor(100);
+        shot = TakeScreenshot(SCREENSHOT);
+        ASSERT_TRUE(shot.has_value());
+    } while (!compare(&*shot, false) && std::chrono::steady_clock::now() < deadline);
+    std::printf("screenshot: %s\n", std::filesystem::absolute(SCREENSHOT).c_str());
+    compare(&*shot, true);
     EXPECT_EQ(bad, 0);
     EXPECT_GT(transparentOverBelow, 50) << "the window below shows through the artwork's corner";
     EXPECT_GT(transparentOverDesktop, 500);
@@ -308,7 +337,8 @@ TEST(BackdropScreen, ArtworkWithSoftEdgesOverTheDesktopAndClicksFallThrough) {
     ASSERT_TRUE(clickThrough.has_value());
     ObservedWindows().clear();
     RunAside("xdotool mousemove " + std::to_string(clickThrough->x) + " " +
-             std::to_string(clickThrough->y) + " click 1");
+                 std::to_string(clickThrough->y) + " click 1",
+             [&] { return ObservedWindows()[below].ButtonDowns > 0; });
     EXPECT_EQ(ObservedWindows()[below].ButtonDowns, 1);
     EXPECT_EQ(ObservedWindows()[back.GetHwnd()].ButtonDowns, 0);
     EXPECT_EQ(ObservedWindows()[login.GetHwnd()].ButtonDowns, 0);
@@ -316,7 +346,8 @@ TEST(BackdropScreen, ArtworkWithSoftEdgesOverTheDesktopAndClicksFallThrough) {
 
     ASSERT_TRUE(clickArt.has_value());
     RunAside("xdotool mousemove " + std::to_string(clickArt->x) + " " +
-             std::to_string(clickArt->y) + " click 1");
+                 std::to_string(clickArt->y) + " click 1",
+             [&] { return ObservedWindows()[back.GetHwnd()].ButtonDowns > 0; });
     EXPECT_EQ(ObservedWindows()[back.GetHwnd()].ButtonDowns, 1);
     EXPECT_EQ(ObservedWindows()[below].ButtonDowns, 1);
 
@@ -327,10 +358,14 @@ TEST(BackdropScreen, ArtworkWithSoftEdgesOverTheDesktopAndClicksFallThrough) {
     plat::SetWindowPos(back.GetHwnd(), HWND_TOP, backX, backY, 0, 0, SWP_NOSIZE);
     PumpFor(300);
     RunAside("xdotool mousemove " + std::to_string(clickArt->x) + " " +
-             std::to_string(clickArt->y) + " mousedown 1 sleep 0.3 mousemove_relative -- 60 -40" +
-             " sleep 0.3 mouseup 1");
-    RECT moved{};
-    plat::GetWindowRect(back.GetHwnd(), &moved);
+                 std::to_string(clickArt->y) +
+                 " mousedown 1 sleep 0.3 mousemove_relative -- 60 -40 sleep 0.3 mouseup 1",
+             [&] {
+                 const RECT now = WindowRect(back.GetHwnd());
+                 return now.left == backX + 60 && now.top == backY - 40 &&
+                        WindowRect(follower.GetHwnd()).left == now.left;
+             });
+    const RECT moved = WindowRect(back.GetHwnd());
     EXPECT_EQ(moved.left, backX + 60);
     EXPECT_EQ(moved.top, backY - 40);
     RECT followed{};

@@ -7,9 +7,11 @@
 #include "platform/Window.h"
 #include "ui/Form.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <png.h>
 #include <string>
@@ -76,22 +78,36 @@ inline bool OpenDisplay() {
     return ready;
 }
 
-// Runs the message loop for a while, so the window system's events (moves,
-// clicks, compositing) arrive and are dispatched.
-inline void PumpFor(int milliseconds) {
-    std::thread waker([milliseconds] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-        plat::PostWindowMessage(nullptr, WAKE_MESSAGE, 0, 0);
-    });
-    MSG msg;
-    while (plat::GetNextMessage(&msg) != 0) {
-        if (msg.hwnd == nullptr && msg.message == WAKE_MESSAGE) {
-            break;
+// Runs the message loop until done() holds or the time is up, so that the
+// window system's events (moves, clicks, compositing) arrive and are
+// dispatched. A ticker wakes the loop so that done() is looked at often.
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::atomic<bool> stop{false};
+    std::thread ticker([&stop] {
+        while (!stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            plat::PostWindowMessage(nullptr, WAKE_MESSAGE, 0, 0);
         }
-        plat::TranslateMessage(&msg);
-        plat::DispatchWindowMessage(&msg);
+    });
+    bool held = done();
+    MSG msg;
+    while (!held && std::chrono::steady_clock::now() < deadline &&
+           plat::GetNextMessage(&msg) != 0) {
+        if (msg.hwnd != nullptr || msg.message != WAKE_MESSAGE) {
+            plat::TranslateMessage(&msg);
+            plat::DispatchWindowMessage(&msg);
+        }
+        held = done();
     }
-    waker.join();
+    stop = true;
+    ticker.join();
+    return held;
+}
+
+// For events that must not come, or a moment for the window manager.
+inline void PumpFor(int milliseconds) {
+    PumpUntil([] { return false; }, milliseconds);
 }
 
 // A PNG file in memory. rgba holds red, green, blue, alpha per pixel; with

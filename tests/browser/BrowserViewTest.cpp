@@ -5,9 +5,11 @@
 #include "platform/Window.h"
 #include "platform/gtk/GtkWindowInternals.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 
 using namespace browsertest;
@@ -510,10 +512,24 @@ TEST_F(BrowserViewTest, ViewShowsThePageAtItsPlaceInTheWindow) {
         return colour;
     };
     const COLORREF page = RGB(0x33, 0xAA, 0x77);
-    EXPECT_TRUE(PumpUntil([&] { return pixelAt(320, 240) == page; }, 5000));
-    EXPECT_EQ(pixelAt(41, 31), page);
-    EXPECT_NE(pixelAt(20, 20), page);
-    EXPECT_NE(pixelAt(620, 460), page);
+    // The screen catches up with the view a few frames late (the engine, the
+    // window and the compositor each paint in turn), so every check waits
+    // until all of its pixels hold, then names the ones that do not.
+    struct Expect {
+        int X, Y;
+        bool IsPage;
+    };
+    auto screenShows = [&](std::initializer_list<Expect> expected) {
+        auto holds = [&](const Expect& e) {
+            return (pixelAt(e.X, e.Y) == page) == e.IsPage;
+        };
+        PumpUntil([&] { return std::all_of(expected.begin(), expected.end(), holds); }, 10000);
+        for (const Expect& e : expected) {
+            EXPECT_TRUE(holds(e)) << "(" << e.X << ", " << e.Y << ") should "
+                                  << (e.IsPage ? "" : "not ") << "show the page";
+        }
+    };
+    screenShows({{320, 240, true}, {41, 31, true}, {20, 20, false}, {620, 460, false}});
 
     if (const char* path = std::getenv("KELVO_BROWSER_SCREENSHOT")) {
         GdkPixbuf* shot = grab(0, 0, 640, 480);
@@ -523,8 +539,7 @@ TEST_F(BrowserViewTest, ViewShowsThePageAtItsPlaceInTheWindow) {
 
     // Moved, it leaves its old place to the window.
     View->SetRect(RECT{400, 300, 600, 450});
-    EXPECT_TRUE(
-        PumpUntil([&] { return pixelAt(100, 100) != page && pixelAt(500, 375) == page; }, 5000));
+    screenShows({{100, 100, false}, {500, 375, true}, {390, 290, false}});
 }
 
 TEST_F(BrowserViewTest, ViewOutlivingItsWindowStaysQuiet) {
