@@ -7,6 +7,7 @@
 #include "platform/Desktop.h"
 #include "platform/Surface.h"
 #include "platform/Window.h"
+#include "support/TestCanvas.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -15,22 +16,7 @@ using namespace backdrop_test;
 
 namespace {
 
-struct Canvas {
-    std::vector<std::uint8_t> Bytes;
-    PlatformSurface Surface;
-    Canvas(int w, int h) : Bytes(static_cast<std::size_t>(w) * h * 4, 0) {
-        Surface.Pixels = Bytes.data();
-        Surface.Width = w;
-        Surface.Height = h;
-        Surface.Stride = w * 4;
-        Surface.Clip = {0, 0, w, h};
-    }
-    // 0xAARRGGBB of the premultiplied pixel.
-    std::uint32_t At(int x, int y) const {
-        const std::uint8_t* p = Surface.PixelAt(x, y);
-        return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-    }
-};
+using Canvas = TestCanvas;
 
 plat::ResourceData AsResource(const std::vector<std::uint8_t>& bytes) {
     return {bytes.data(), bytes.size()};

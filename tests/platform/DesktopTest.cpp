@@ -15,15 +15,7 @@ using namespace kelvotest;
 
 namespace {
 
-class DesktopTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(plat::InitializePlatform());
-        RecordingClass();
-        Log().clear();
-        Hook = nullptr;
-    }
-};
+class DesktopTest : public RecordingTest {};
 
 // Output of a shell command, trailing newline removed.
 std::string Output(const std::string& command) {

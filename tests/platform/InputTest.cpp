@@ -16,21 +16,8 @@ using namespace kelvotest;
 
 namespace {
 
-class InputTest : public ::testing::Test {
+class InputTest : public WindowsTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(plat::InitializePlatform());
-        RecordingClass();
-        Log().clear();
-        Hook = nullptr;
-    }
-    void TearDown() override {
-        Hook = nullptr;
-        for (HWND hwnd : Created) {
-            plat::DestroyWindow(hwnd);
-        }
-        PumpFor(50);
-    }
     HWND Shown(int x, int y, int w, int h, DWORD exStyle = 0, HWND owner = nullptr) {
         HWND hwnd = plat::CreateWindowHandle(exStyle, RecordingClass(), L"input", WS_POPUP, x, y, w,
                                              h, owner);
@@ -43,7 +30,6 @@ protected:
     static void Pointer(int x, int y) {
         Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
     }
-    std::vector<HWND> Created;
 };
 
 TEST_F(InputTest, HoverAfterRestingAndLeaveWhenThePointerGoes) {
@@ -192,14 +178,7 @@ void PaintWindowsIn(std::map<HWND, std::uint32_t>& colours) {
         if (message != WM_PAINT || colours.count(hwnd) == 0) {
             return false;
         }
-        PAINTSTRUCT paint;
-        HDC hdc = plat::BeginPaint(hwnd, &paint);
-        for (int y = hdc->Clip.top; y < hdc->Clip.bottom; ++y) {
-            for (int x = hdc->Clip.left; x < hdc->Clip.right; ++x) {
-                *reinterpret_cast<std::uint32_t*>(hdc->PixelAt(x, y)) = colours[hwnd];
-            }
-        }
-        plat::EndPaint(hwnd, &paint);
+        PaintWith(hwnd, [&](int, int) { return colours[hwnd]; });
         return true;
     };
 }

@@ -87,14 +87,7 @@ protected:
             if (message != WM_PAINT || Painters.count(hwnd) == 0) {
                 return false;
             }
-            PAINTSTRUCT paint;
-            HDC hdc = plat::BeginPaint(hwnd, &paint);
-            for (int y = hdc->Clip.top; y < hdc->Clip.bottom; ++y) {
-                for (int x = hdc->Clip.left; x < hdc->Clip.right; ++x) {
-                    *reinterpret_cast<std::uint32_t*>(hdc->PixelAt(x, y)) = Painters[hwnd](x, y);
-                }
-            }
-            plat::EndPaint(hwnd, &paint);
+            PaintWith(hwnd, Painters[hwnd]);
             return true;
         };
         Under =

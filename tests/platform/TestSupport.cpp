@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "platform/MessageLoop.h"
+#include "platform/Surface.h"
 #include "platform/Window.h"
 
 #include <X11/Xlib.h>
@@ -96,6 +97,32 @@ std::uint32_t ScreenPixel(int x, int y) {
 
 bool Shell(const std::string& command) {
     return std::system(command.c_str()) == 0;
+}
+
+void RecordingTest::SetUp() {
+    ASSERT_TRUE(plat::InitializePlatform());
+    RecordingClass();
+    Log().clear();
+    Hook = nullptr;
+}
+
+void WindowsTest::TearDown() {
+    Hook = nullptr;
+    for (HWND hwnd : Created) {
+        plat::DestroyWindow(hwnd);
+    }
+    PumpFor(50);
+}
+
+void PaintWith(HWND hwnd, const std::function<std::uint32_t(int, int)>& colour) {
+    PAINTSTRUCT paint;
+    HDC hdc = plat::BeginPaint(hwnd, &paint);
+    for (int y = hdc->Clip.top; y < hdc->Clip.bottom; ++y) {
+        for (int x = hdc->Clip.left; x < hdc->Clip.right; ++x) {
+            *reinterpret_cast<std::uint32_t*>(hdc->PixelAt(x, y)) = colour(x, y);
+        }
+    }
+    plat::EndPaint(hwnd, &paint);
 }
 
 } // namespace kelvotest

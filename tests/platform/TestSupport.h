@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,24 @@ void PumpFor(int ms);
 std::uint32_t ScreenPixel(int x, int y);
 // Runs a shell command; true when it exits with 0.
 bool Shell(const std::string& command);
+
+// Each test starts with the platform up, the recording class registered, an
+// empty log and no hook left over from the test before.
+class RecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
+
+// Also destroys every window in Created afterwards, so that none is left on
+// the screen under the next test.
+class WindowsTest : public RecordingTest {
+protected:
+    void TearDown() override;
+    std::vector<HWND> Created;
+};
+
+// Paints the part of hwnd being repainted, each pixel the raw 32-bit value
+// colour(x, y) in client coordinates; for use from a Hook on WM_PAINT.
+void PaintWith(HWND hwnd, const std::function<std::uint32_t(int, int)>& colour);
 
 } // namespace kelvotest

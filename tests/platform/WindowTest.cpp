@@ -13,21 +13,8 @@ using namespace kelvotest;
 
 namespace {
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public WindowsTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(plat::InitializePlatform());
-        RecordingClass();
-        Log().clear();
-        Hook = nullptr;
-    }
-    void TearDown() override {
-        Hook = nullptr;
-        for (HWND hwnd : Created) {
-            plat::DestroyWindow(hwnd);
-        }
-        PumpFor(50);
-    }
     HWND Make(int x, int y, int w, int h, DWORD exStyle = 0, HWND owner = nullptr) {
         HWND hwnd = plat::CreateWindowHandle(exStyle, RecordingClass(), L"测试", WS_POPUP, x, y, w,
                                              h, owner);
@@ -41,7 +28,6 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return Received(hwnd, WM_PAINT); }));
         PumpFor(300);
     }
-    std::vector<HWND> Created;
 };
 
 TEST_F(WindowTest, CreationMessagesArriveBeforeCreateReturnsWithTheCreationRecord) {

@@ -1,8 +1,8 @@
 #include "state/DataPaths.h"
 
-#include "TestHome.h"
 #include "platform/TextCodec.h"
 #include "platform/UserFolders.h"
+#include "support/TestHome.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "state/IniFile.h"
 
-#include "TestHome.h"
 #include "platform/TextCodec.h"
 #include "state/DataPaths.h"
 #include "state/IniSettings.h"
+#include "support/TestHome.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

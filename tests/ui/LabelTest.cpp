@@ -4,23 +4,14 @@
 
 #include "platform/Surface.h"
 #include "platform/Text.h"
+#include "support/TestCanvas.h"
 
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
 
-struct Canvas {
-    std::vector<std::uint8_t> Bytes;
-    PlatformSurface Surface;
-    Canvas(int w, int h) : Bytes(static_cast<std::size_t>(w) * h * 4, 0) {
-        Surface.Pixels = Bytes.data();
-        Surface.Width = w;
-        Surface.Height = h;
-        Surface.Stride = w * 4;
-        Surface.Clip = {0, 0, w, h};
-    }
-};
+using Canvas = TestCanvas;
 
 int Width(HFONT font, const std::wstring& text) {
     RECT r{};

@@ -1,22 +1,15 @@
 #include "platform/Text.h"
 
 #include "platform/Surface.h"
+#include "support/TestCanvas.h"
 
 #include <gtest/gtest.h>
 #include <vector>
 
 namespace {
 
-struct Canvas {
-    std::vector<std::uint8_t> Bytes;
-    PlatformSurface Surface;
-    Canvas(int w, int h) : Bytes(static_cast<std::size_t>(w) * h * 4, 0) {
-        Surface.Pixels = Bytes.data();
-        Surface.Width = w;
-        Surface.Height = h;
-        Surface.Stride = w * 4;
-        Surface.Clip = {0, 0, w, h};
-    }
+struct Canvas : TestCanvas {
+    using TestCanvas::TestCanvas;
     int Alpha(int x, int y) const { return Surface.PixelAt(x, y)[3]; }
     // Bounding box of every pixel that is not fully transparent.
     RECT Ink() const {

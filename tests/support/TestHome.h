@@ -10,7 +10,7 @@
 inline const std::string& TestHomeFolder() {
     static const std::string folder = [] {
         std::string pattern =
-            (std::filesystem::temp_directory_path() / "kelvo-state-XXXXXX").string();
+            (std::filesystem::temp_directory_path() / "kelvo-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
