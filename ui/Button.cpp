@@ -187,22 +187,7 @@ void CPXButton::DrawFace(HDC hdc) {
                           UseAlpha ? SlicePrimitive::Alpha : SlicePrimitive::Keyed);
         return;
     }
-    int x = Rect.left;
-    int y = Rect.top;
-    int dw = w;
-    int dh = h;
-    if (!StretchPicture) {
-        dw = iw;
-        dh = ih;
-        if (ih < h) {
-            y = Rect.top + (h - ih) / 2;
-        }
-    }
-    if (UseAlpha) {
-        DrawPictureAlpha(face, hdc, x, y, dw, dh, 0, 0, iw, ih, BUTTON_FACE_ALPHA);
-    } else {
-        DrawPictureKeyed(hdc, face, x, y, dw, dh, 0, 0, iw, ih);
-    }
+    DrawPictureInRect(hdc, face, Rect, StretchPicture, UseAlpha, BUTTON_FACE_ALPHA);
 }
 
 void CPXButton::DrawCaption(HDC hdc) {

@@ -43,19 +43,5 @@ void CPXImage::Draw(HDC hdc) {
         DrawPictureSliced(hdc, Picture, Rect, SliceMargins, primitive);
         return;
     }
-    int y = Rect.top;
-    int dw = w;
-    int dh = h;
-    if (!StretchPicture) {
-        dw = iw;
-        dh = ih;
-        if (ih < h) {
-            y = Rect.top + (h - ih) / 2;
-        }
-    }
-    if (UseAlpha) {
-        DrawPictureAlpha(Picture, hdc, Rect.left, y, dw, dh, 0, 0, iw, ih, IMAGE_ALPHA);
-    } else {
-        DrawPictureKeyed(hdc, Picture, Rect.left, y, dw, dh, 0, 0, iw, ih);
-    }
+    DrawPictureInRect(hdc, Picture, Rect, StretchPicture, UseAlpha, IMAGE_ALPHA);
 }

@@ -201,3 +201,25 @@ void DrawPictureSliced(HDC dest, const CPicture& picture, const RECT& destRect,
         }
     }
 }
+
+void DrawPictureInRect(HDC dest, const CPicture& picture, const RECT& rect, bool stretch,
+                       bool useAlpha, BYTE constantAlpha) {
+    const int iw = picture.GetWidth();
+    const int ih = picture.GetHeight();
+    const int h = rect.bottom - rect.top;
+    int y = rect.top;
+    int dw = rect.right - rect.left;
+    int dh = h;
+    if (!stretch) {
+        dw = iw;
+        dh = ih;
+        if (ih < h) {
+            y = rect.top + (h - ih) / 2;
+        }
+    }
+    if (useAlpha) {
+        DrawPictureAlpha(picture, dest, rect.left, y, dw, dh, 0, 0, iw, ih, constantAlpha);
+    } else {
+        DrawPictureKeyed(dest, picture, rect.left, y, dw, dh, 0, 0, iw, ih);
+    }
+}

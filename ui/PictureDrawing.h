@@ -44,6 +44,12 @@ BOOL DrawPictureStretched(HDC dest, const CPicture& picture, int xDest, int yDes
 // Opaque 1:1 copy of the picture's area (0, 0, w, h) to the surface's (0, 0).
 BOOL DrawPictureAtOrigin(HDC dest, const CPicture& picture, int w, int h);
 
+// A control's unsliced picture in its rectangle: stretched over all of it, or
+// at its own size from the left edge, centred vertically when shorter.
+// Blended at constantAlpha when useAlpha, colour-keyed otherwise.
+void DrawPictureInRect(HDC dest, const CPicture& picture, const RECT& rect, bool stretch,
+                       bool useAlpha, BYTE constantAlpha);
+
 // Slice margins in picture pixels, as controls store them.
 struct SliceMargins {
     int Left = 0;
