@@ -56,18 +56,34 @@ cairo_surface_t* NewSurface(int w, int h) {
     return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
 }
 
+// A closed outline straight through the points, in order.
+struct Vertex {
+    double X, Y;
+};
+void Polygon(cairo_t* cr, std::initializer_list<Vertex> points) {
+    bool first = true;
+    for (const Vertex& v : points) {
+        if (first) {
+            cairo_move_to(cr, v.X, v.Y);
+            first = false;
+        } else {
+            cairo_line_to(cr, v.X, v.Y);
+        }
+    }
+    cairo_close_path(cr);
+}
+
 // An octagon-like plate: a rectangle with cut corners.
 void ChamferRect(cairo_t* cr, double x, double y, double w, double h, double c) {
     cairo_new_sub_path(cr);
-    cairo_move_to(cr, x + c, y);
-    cairo_line_to(cr, x + w - c, y);
-    cairo_line_to(cr, x + w, y + c);
-    cairo_line_to(cr, x + w, y + h - c);
-    cairo_line_to(cr, x + w - c, y + h);
-    cairo_line_to(cr, x + c, y + h);
-    cairo_line_to(cr, x, y + h - c);
-    cairo_line_to(cr, x, y + c);
-    cairo_close_path(cr);
+    Polygon(cr, {{x + c, y},
+                 {x + w - c, y},
+                 {x + w, y + c},
+                 {x + w, y + h - c},
+                 {x + w - c, y + h},
+                 {x + c, y + h},
+                 {x, y + h - c},
+                 {x, y + c}});
 }
 
 void RoundRect(cairo_t* cr, double x, double y, double w, double h, double r) {
@@ -456,21 +472,9 @@ void DrawKnight(cairo_t* cr) {
     cairo_close_path(c);
     armour.Fill();
     // legs
-    cairo_move_to(c, 178, 455);
-    cairo_line_to(c, 204, 455);
-    cairo_line_to(c, 198, 600);
-    cairo_line_to(c, 194, 704);
-    cairo_line_to(c, 150, 704);
-    cairo_line_to(c, 162, 600);
-    cairo_close_path(c);
+    Polygon(c, {{178, 455}, {204, 455}, {198, 600}, {194, 704}, {150, 704}, {162, 600}});
     armour.Fill();
-    cairo_move_to(c, 214, 455);
-    cairo_line_to(c, 240, 455);
-    cairo_line_to(c, 256, 600);
-    cairo_line_to(c, 268, 704);
-    cairo_line_to(c, 224, 704);
-    cairo_line_to(c, 220, 600);
-    cairo_close_path(c);
+    Polygon(c, {{214, 455}, {240, 455}, {256, 600}, {268, 704}, {224, 704}, {220, 600}});
     armour.Fill();
     // arms meeting at the pommel, pauldrons over them
     cairo_move_to(c, 160, 272);
@@ -544,12 +548,7 @@ void DrawKnight(cairo_t* cr) {
     cairo_fill(cr);
 
     // the sword before him: blade, guard, pommel
-    cairo_move_to(cr, 202, 342);
-    cairo_line_to(cr, 216, 342);
-    cairo_line_to(cr, 214, 680);
-    cairo_line_to(cr, 209, 700);
-    cairo_line_to(cr, 204, 680);
-    cairo_close_path(cr);
+    Polygon(cr, {{202, 342}, {216, 342}, {214, 680}, {209, 700}, {204, 680}});
     SetSource(cr, Linear(202, 0, 216, 0,
                          {{0, 0x5a5048}, {0.48, 0xf0e6da}, {0.52, 0xa89888}, {1, 0x3a322a}}));
     cairo_fill(cr);
@@ -805,12 +804,7 @@ void DrawPanel(cairo_t* cr) {
     }
     // a small sword below the name
     const double sx = colX + colW / 2;
-    cairo_move_to(cr, sx - 3, 482);
-    cairo_line_to(cr, sx + 3, 482);
-    cairo_line_to(cr, sx + 2.5, 556);
-    cairo_line_to(cr, sx, 566);
-    cairo_line_to(cr, sx - 2.5, 556);
-    cairo_close_path(cr);
+    Polygon(cr, {{sx - 3, 482}, {sx + 3, 482}, {sx + 2.5, 556}, {sx, 566}, {sx - 2.5, 556}});
     SetSource(cr, Linear(sx - 3, 0, sx + 3, 0, {{0, 0x6a6058}, {0.5, 0xf0e6da}, {1, 0x4a4038}}));
     cairo_fill(cr);
     cairo_rectangle(cr, sx - 13, 478, 26, 4);
@@ -825,13 +819,7 @@ void DrawPanel(cairo_t* cr) {
 // The crest at the top centre: a winged banner carrying the game's name.
 void BannerShape(cairo_t* cr) {
     cairo_new_path(cr);
-    cairo_move_to(cr, 470, 78);
-    cairo_line_to(cr, 500, 52);
-    cairo_line_to(cr, 870, 52);
-    cairo_line_to(cr, 900, 78);
-    cairo_line_to(cr, 870, 104);
-    cairo_line_to(cr, 500, 104);
-    cairo_close_path(cr);
+    Polygon(cr, {{470, 78}, {500, 52}, {870, 52}, {900, 78}, {870, 104}, {500, 104}});
 }
 
 void CrestShape(cairo_t* cr) {
@@ -1332,12 +1320,7 @@ cairo_surface_t* DrawAppIcon(int size) {
             cairo_save(cr);
             cairo_translate(cr, 32, 33);
             cairo_rotate(cr, side * PI / 4);
-            cairo_move_to(cr, -1.6, -22);
-            cairo_line_to(cr, 1.6, -22);
-            cairo_line_to(cr, 1.6, 14);
-            cairo_line_to(cr, 0, 18);
-            cairo_line_to(cr, -1.6, 14);
-            cairo_close_path(cr);
+            Polygon(cr, {{-1.6, -22}, {1.6, -22}, {1.6, 14}, {0, 18}, {-1.6, 14}});
             SetSource(cr, Linear(-1.6, 0, 1.6, 0, {{0, 0x8a8078}, {0.5, 0xf0e8e0}, {1, 0x6a6058}}));
             cairo_fill(cr);
             cairo_rectangle(cr, -6, -17, 12, 2.4);

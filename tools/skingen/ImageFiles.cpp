@@ -245,42 +245,49 @@ Entry MakeEntry(const Vec4& v, bool opaque) {
     return e;
 }
 
+// A true-colour PNG of the surface; put appends one pixel's bytes to its row
+// and may refuse the pixel, in which case nothing is written.
+template <typename Put>
+bool WriteDirectPng(cairo_surface_t* surface, const std::string& path, int colorType, Put put) {
+    int width = 0, height = 0;
+    const std::vector<Rgba> pixels = ReadPixels(surface, width, height);
+    std::vector<std::vector<png_byte>> rows(height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!put(pixels[static_cast<std::size_t>(y) * width + x], x, y, rows[y])) {
+                return false;
+            }
+        }
+    }
+    return WritePng(path, width, height, colorType, rows, [](png_structp, png_infop) {});
+}
+
 } // namespace
 
 bool WriteRgbPng(cairo_surface_t* surface, const std::string& path) {
-    int width = 0, height = 0;
-    const std::vector<Rgba> pixels = ReadPixels(surface, width, height);
-    std::vector<std::vector<png_byte>> rows(height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgba& p = pixels[static_cast<std::size_t>(y) * width + x];
-            if (p.A != 255) {
-                std::fprintf(stderr, "%s: pixel (%d, %d) is not opaque\n", path.c_str(), x, y);
-                return false;
-            }
-            rows[y].insert(rows[y].end(), {p.R, p.G, p.B});
-        }
-    }
-    return WritePng(path, width, height, PNG_COLOR_TYPE_RGB, rows, [](png_structp, png_infop) {});
+    return WriteDirectPng(surface, path, PNG_COLOR_TYPE_RGB,
+                          [&](const Rgba& p, int x, int y, std::vector<png_byte>& row) {
+                              if (p.A != 255) {
+                                  std::fprintf(stderr, "%s: pixel (%d, %d) is not opaque\n",
+                                               path.c_str(), x, y);
+                                  return false;
+                              }
+                              row.insert(row.end(), {p.R, p.G, p.B});
+                              return true;
+                          });
 }
 
 bool WriteRgbaPng(cairo_surface_t* surface, const std::string& path) {
-    int width = 0, height = 0;
-    const std::vector<Rgba> pixels = ReadPixels(surface, width, height);
-    std::vector<std::vector<png_byte>> rows(height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const Rgba& p = pixels[static_cast<std::size_t>(y) * width + x];
-            // Invisible pixels carry no colour, which keeps the files stable.
-            if (p.A == 0) {
-                rows[y].insert(rows[y].end(), {0, 0, 0, 0});
-            } else {
-                rows[y].insert(rows[y].end(), {p.R, p.G, p.B, p.A});
-            }
-        }
-    }
-    return WritePng(path, width, height, PNG_COLOR_TYPE_RGB_ALPHA, rows,
-                    [](png_structp, png_infop) {});
+    return WriteDirectPng(surface, path, PNG_COLOR_TYPE_RGB_ALPHA,
+                          [](const Rgba& p, int, int, std::vector<png_byte>& row) {
+                              // Invisible pixels carry no colour, which keeps the files stable.
+                              if (p.A == 0) {
+                                  row.insert(row.end(), {0, 0, 0, 0});
+                              } else {
+                                  row.insert(row.end(), {p.R, p.G, p.B, p.A});
+                              }
+                              return true;
+                          });
 }
 
 bool WritePalettePng(cairo_surface_t* surface, const std::string& path,
