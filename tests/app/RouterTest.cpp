@@ -8,6 +8,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/UiThread.h"
 #include "platform/Window.h"
+#include "support/TestHome.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,13 +25,7 @@ namespace {
 
 // Settings written by the application object go to a folder of our own;
 // set before anything asks for it.
-const fs::path TestRoot = [] {
-    char pattern[] = "/tmp/kelvo-router.XXXXXX";
-    fs::path root = ::mkdtemp(pattern);
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    return root;
-}();
+const fs::path TestRoot = TestHomeFolder();
 
 constexpr wchar_t TEST_WINDOW_CLASS[] = L"MydexilRouterTest";
 constexpr int DRAINED = 77;

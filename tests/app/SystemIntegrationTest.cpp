@@ -2,6 +2,7 @@
 
 #include "platform/TextCodec.h"
 #include "state/DataPaths.h"
+#include "support/TestHome.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -20,13 +21,10 @@ namespace {
 // Set before anything asks for a folder: the data folder is computed once
 // per process.
 const fs::path TestRoot = [] {
-    char pattern[] = "/tmp/kelvo-sysint.XXXXXX";
-    fs::path root = ::mkdtemp(pattern);
+    const fs::path root = TestHomeFolder();
     for (const char* sub : {"data", "config", "bin"}) {
         fs::create_directories(root / sub);
     }
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     // No desktop handlers for anything, so the fallbacks are what runs.
     ::setenv("XDG_DATA_DIRS", (root / "data").c_str(), 1);
     return root;

@@ -88,7 +88,10 @@ bool WritePng(const std::string& path, int width, int height, int colorType,
         png_write_row(f.Png, row.data());
     }
     png_write_end(f.Png, nullptr);
-    return true;
+    // The last bytes only reach the disk on close; a full disk shows there.
+    FILE* file = f.File;
+    f.File = nullptr;
+    return std::fclose(file) == 0;
 }
 
 // ---- palette quantisation -------------------------------------------------
