@@ -61,6 +61,12 @@ TEST_F(DownloaderThreads, StartTwiceRunsTwoThreads) {
     EXPECT_EQ(ThreadCount() - before, 2);
     downloader.StopAll();
     EXPECT_FALSE(downloader.Started);
+    // A joined thread can stay listed by the kernel for a moment after the
+    // join returns.
+    const auto deadline = Clock::now() + 2s;
+    while (ThreadCount() != before && Clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
     EXPECT_EQ(ThreadCount(), before);
 }
 
