@@ -4,6 +4,7 @@
 #include "platform/TextCodec.h"
 #include "platform/Window.h"
 #include "platform/gtk/GtkWindowInternals.h"
+#include "support/MainContextPump.h"
 
 #include <chrono>
 #include <cstdio>
@@ -48,16 +49,7 @@ std::string UsePrivateDataFolder() {
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        if (!g_main_context_iteration(nullptr, FALSE)) {
-            g_usleep(2000);
-        }
-    }
-    return true;
+    return PumpMainContextUntil(done, timeoutMs);
 }
 
 void PumpFor(int ms) {

@@ -3,6 +3,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/Surface.h"
 #include "platform/Window.h"
+#include "support/MainContextPump.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -64,16 +65,7 @@ bool Received(HWND hwnd, UINT message) {
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        if (!g_main_context_iteration(nullptr, FALSE)) {
-            g_usleep(2000);
-        }
-    }
-    return true;
+    return PumpMainContextUntil(done, timeoutMs);
 }
 
 void PumpFor(int ms) {
