@@ -69,7 +69,9 @@ CDemoSite::CDemoSite(DemoOptions options) : Options(std::move(options)) {
     }
 }
 
-CDemoSite::~CDemoSite() { Stop(); }
+CDemoSite::~CDemoSite() {
+    Stop();
+}
 
 void CDemoSite::Prepare(Site& site) {
     httplib::Server& server = *site.Server;
@@ -80,7 +82,7 @@ void CDemoSite::Prepare(Site& site) {
     });
     // Pages of our own for every error; a page a route already chose stays.
     const httplib::Server::HandlerWithResponse errorPage = [](const httplib::Request&,
-                                                             httplib::Response& res) {
+                                                              httplib::Response& res) {
         if (res.body.empty()) {
             res.set_content(demo::NotFoundPage(), HTML);
         }
@@ -99,8 +101,8 @@ void CDemoSite::AddGameRoutes(httplib::Server& server) {
         SendPage(res, demo::LoginPage(RawQuery(req)));
     });
     server.Get("/game", [](const httplib::Request& req, httplib::Response& res) {
-        SendPage(res, demo::GamePage(req.get_param_value("wd_server"),
-                                     req.get_param_value("account")));
+        SendPage(res,
+                 demo::GamePage(req.get_param_value("wd_server"), req.get_param_value("account")));
     });
     server.Get("/", [](const httplib::Request&, httplib::Response& res) {
         SendPage(res, demo::GameFrontPage());
@@ -118,9 +120,8 @@ void CDemoSite::AddGameRoutes(httplib::Server& server) {
         res.set_content(ClientFails ? "client-fail on\n" : "client-fail off\n", "text/plain");
     });
     // Pages report here once they are drawn; the log line is the signal.
-    server.Get("/__demo/shown", [](const httplib::Request&, httplib::Response& res) {
-        res.status = 204;
-    });
+    server.Get("/__demo/shown",
+               [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
 }
 
 void CDemoSite::AddMainRoutes(httplib::Server& server) {

@@ -50,7 +50,8 @@ body.login {
 
 std::string LoginPage(std::string_view query) {
     const std::string shown = query.empty() ? "（无参数）" : HtmlEscape(query);
-    std::string body = R"HTML(<header><span class="brand">kelvoVarnhold<small>通行证登录 · 演示站任意账号均可进入</small></span></header>
+    std::string body =
+        R"HTML(<header><span class="brand">kelvoVarnhold<small>通行证登录 · 演示站任意账号均可进入</small></span></header>
 <form id="login-form" action="/game" method="get" autocomplete="off">
   <input type="hidden" name="entergame" value="1">
   <label for="server" style="top:180px">服务器</label>

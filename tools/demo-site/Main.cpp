@@ -52,9 +52,10 @@ int main(int argc, char** argv) {
     }
     site.Start();
     site.Say("game site  " + demo::Address(demo::GAME_PORT, "/client"));
-    site.Say("main site  " + demo::Address(demo::MAIN_PORT, "/app.ini") + " (offers " +
-             (options->OfferedVersion.empty() ? std::string("no update") : options->OfferedVersion) +
-             ")");
+    site.Say(
+        "main site  " + demo::Address(demo::MAIN_PORT, "/app.ini") + " (offers " +
+        (options->OfferedVersion.empty() ? std::string("no update") : options->OfferedVersion) +
+        ")");
     site.Say("pay site   " + demo::Address(demo::PAY_PORT, "/?game=vhld"));
     site.Say("forum      " + demo::Address(demo::FORUM_PORT, "/"));
     site.Say("ready");

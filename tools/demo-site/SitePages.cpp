@@ -16,7 +16,8 @@ std::string TopBar(std::string_view current) {
         {"pay", "充值中心", Address(PAY_PORT, "/?game=vhld")},
         {"service", "客服中心", Address(MAIN_PORT, "/service.html")},
     };
-    std::string bar = R"HTML(<div class="topbar"><span class="brand">kelvoVarnhold</span><nav>)HTML";
+    std::string bar =
+        R"HTML(<div class="topbar"><span class="brand">kelvoVarnhold</span><nav>)HTML";
     for (const Link& link : links) {
         bar += "<a href=\"" + link.Href + "\"";
         if (link.Key == current) {
@@ -65,7 +66,8 @@ table.boards { width: 100%; border-collapse: collapse; }
 
 std::string GameFrontPage() {
     std::string body = TopBar("home");
-    body += R"HTML(<div class="hero"><div class="moon"></div><div class="ridge far"></div><div class="ridge"></div>
+    body +=
+        R"HTML(<div class="hero"><div class="moon"></div><div class="ridge far"></div><div class="ridge"></div>
 <h1>kelvoVarnhold</h1><p>星潮涌起之夜，提灯守望霜原</p>
 <a class="button" href=")HTML";
     body += Address(GAME_PORT, "/client");
