@@ -61,7 +61,10 @@ constexpr std::string_view GAME_SCRIPT = R"JS(
   const W = canvas.width, H = canvas.height;
   const best = document.getElementById('best-score');
   const state = { running: false, over: false, score: 0, lives: 3, x: W / 2, things: [], t: 0, next: 0, best: 0 };
-  const sky = Array.from({ length: 90 }, (_, i) => ({ x: (i * 97) % W, y: (i * 53) % H, r: (i % 3) * 0.5 + 0.5 }));
+  // The same sky on every visit: a small fixed-seed generator, not Math.random.
+  let seed = 7;
+  const next = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
+  const sky = Array.from({ length: 90 }, () => ({ x: next() * W, y: next() * (H - 100), r: next() + 0.5 }));
 
   function start() {
     Object.assign(state, { running: true, over: false, score: 0, lives: 3, things: [], t: 0, next: 0 });

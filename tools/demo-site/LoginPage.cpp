@@ -24,6 +24,10 @@ body.login {
   border: 1px solid #3d5079; border-radius: 4px; background: #0a1222; color: #f2ead6;
   font: inherit; font-size: 14px; outline: none;
 }
+.login select {
+  appearance: none; -webkit-appearance: none; cursor: pointer;
+  background: #0a1222 linear-gradient(135deg, transparent 50%, #f0c56a 50%) no-repeat right 14px center / 7px 7px;
+}
 .login input:focus, .login select:focus { border-color: #f0c56a; box-shadow: 0 0 0 2px rgba(240, 197, 106, 0.25); }
 #login-button {
   position: absolute; left: 18px; top: 248px; width: 250px; height: 40px;

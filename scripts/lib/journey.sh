@@ -1,0 +1,205 @@
+# The player's journey through the launcher, driven from outside with real
+# clicks and keys against the demo site. Sourced by scripts/demo, which sets
+#   KELVO_LAUNCHER_PID  the running launcher
+#   KELVO_SITE_LOG      the demo site's output (one line per request)
+#   KELVO_SHOTS         the folder for the screenshots
+# and calls kelvo_run_journey.
+#
+# Each stage is a function journey_stage_<name> (dashes become underscores)
+# that returns 0 once the launcher has reached it. A stage that fails calls
+# journey_fail with what it waited for, so the run names it. To extend the
+# journey, write the stage function and put its name into KELVO_JOURNEY
+# where it belongs. A stage may call journey_shot itself to photograph a
+# moment inside it; otherwise the screen is photographed when it is reached.
+
+KELVO_JOURNEY=(login-screen log-in game-window back-to-login close-and-confirm)
+
+# Where the demo site's pages put their controls (tools/demo-site), in the
+# client coordinates of the window that shows them. The login page sits in
+# the login window's browser at (398, 196); the game page under the game
+# window's 27-pixel title bar and 1-pixel frame.
+LOGIN_ACCOUNT_FIELD=(541 294)
+LOGIN_PASSWORD_FIELD=(541 354)
+LOGIN_BUTTON=(541 464)
+LOGIN_CLOSE_BUTTON=(994 132)
+GAME_RETURN_LINK=(303 51)
+# What the demo journey types and picks; the server field keeps its s12.
+DEMO_ACCOUNT=demo
+DEMO_GAME_TARGET="/game?entergame=1&wd_server=s12&account=$DEMO_ACCOUNT"
+
+JOURNEY_REASON=""
+JOURNEY_SHOT_TAKEN=0
+JOURNEY_SHOT_NUMBER=0
+JOURNEY_LOGIN_TARGET=""
+
+journey_fail() {
+  JOURNEY_REASON=$1
+  return 1
+}
+
+# journey_shot NAME: numbered screenshot in KELVO_SHOTS.
+journey_shot() {
+  JOURNEY_SHOT_NUMBER=$((JOURNEY_SHOT_NUMBER + 1))
+  local file
+  file=$(printf '%s/%02d-%s.png' "$KELVO_SHOTS" "$JOURNEY_SHOT_NUMBER" "$1")
+  kelvo_screenshot "$file"
+  echo "  screenshot: $file"
+  JOURNEY_SHOT_TAKEN=1
+}
+
+# An ended launcher stays a zombie until it is waited for, so its state counts.
+launcher_running() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$KELVO_LAUNCHER_PID/stat" 2>/dev/null) && [[ $state != Z* ]]
+}
+
+# journey_wait SECONDS WHAT COMMAND...: waits for COMMAND; a launcher that
+# ends meanwhile fails the stage at once.
+journey_wait() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    launcher_running || journey_fail "the launcher ended while waiting for $what" || return 1
+    [ "$SECONDS" -lt "$deadline" ] || journey_fail "$what: not within $seconds s" || return 1
+    sleep 0.1
+  done
+}
+
+site_log_count() { grep -c -F -x -- "$1" "$KELVO_SITE_LOG" 2>/dev/null || true; }
+site_log_has() { [ "$(site_log_count "$1")" -ge "${2:-1}" ]; }
+
+# Position of a window as "x y", from "id x y w h".
+window_origin() { awk '{ print $2, $3 }' <<<"$1"; }
+
+# kelvo_click_in WINDOW_LINE X Y: click at client coordinates of a window.
+kelvo_click_in() {
+  local x y
+  read -r x y < <(window_origin "$1")
+  kelvo_click $((x + $2)) $((y + $3))
+}
+
+login_screen_shown() { [ -n "$(kelvo_login_window)" ] && [ -n "$(kelvo_backdrop_window)" ]; }
+login_screen_gone() { [ -z "$(kelvo_login_window)" ] && [ -z "$(kelvo_backdrop_window)" ]; }
+game_window_shown() { [ -n "$(kelvo_game_window)" ]; }
+game_window_gone() { [ -z "$(kelvo_game_window)" ]; }
+
+# The login window centred on the work area (its left and top not added,
+# divisions truncated) and the backdrop exactly under it.
+check_login_screen_placed() {
+  local work login back wl wt ww wh
+  work=$(kelvo_work_area)
+  read -r wl wt ww wh <<<"$work"
+  login=$(kelvo_login_window)
+  back=$(kelvo_backdrop_window)
+  local expected="$(((wl + ww - 1164) / 2)) $(((wt + wh - 704) / 2))"
+  [ "$(window_origin "$login")" = "$expected" ] ||
+    journey_fail "login window at $(window_origin "$login"), expected centred at $expected (work area $work)" ||
+    return 1
+  [ "$(window_origin "$back")" = "$(window_origin "$login")" ] ||
+    journey_fail "backdrop at $(window_origin "$back"), login window at $(window_origin "$login")" ||
+    return 1
+}
+
+journey_stage_login_screen() {
+  journey_wait 60 "the login window and its backdrop on the screen" login_screen_shown || return 1
+  check_login_screen_placed || return 1
+  journey_wait 30 "the login page drawn" site_log_has "game GET /__demo/shown?page=login 204" ||
+    return 1
+  JOURNEY_LOGIN_TARGET=$(sed -n 's/^game GET \(\/client?[^ ]*\) 200$/\1/p' "$KELVO_SITE_LOG" | head -n 1)
+  [ -n "$JOURNEY_LOGIN_TARGET" ] || journey_fail "the site never answered a login page request" || return 1
+  echo "  login page: $JOURNEY_LOGIN_TARGET"
+}
+
+journey_stage_log_in() {
+  local login
+  login=$(kelvo_login_window)
+  kelvo_click_in "$login" "${LOGIN_ACCOUNT_FIELD[@]}"
+  xdotool type --delay 40 "$DEMO_ACCOUNT"
+  kelvo_click_in "$login" "${LOGIN_PASSWORD_FIELD[@]}"
+  xdotool type --delay 40 "secret"
+  journey_shot log-in
+  kelvo_click_in "$login" "${LOGIN_BUTTON[@]}"
+  journey_wait 30 "the game window after the login" game_window_shown || return 1
+  journey_wait 10 "the login window and backdrop hidden for the game" login_screen_gone || return 1
+}
+
+journey_stage_game_window() {
+  local work game
+  journey_wait 30 "the game page requested by the game window" \
+    site_log_has "game GET $DEMO_GAME_TARGET 200" || return 1
+  journey_wait 30 "the game page drawn" site_log_has "game GET /__demo/shown?page=game 204" || return 1
+  [ "$(site_log_count "game GET $DEMO_GAME_TARGET 200")" -eq 1 ] ||
+    journey_fail "the game address was loaded more than once (the login view must not load it)" ||
+    return 1
+  [ "$(kelvo_launcher_windows | wc -l)" -eq 1 ] ||
+    journey_fail "expected the game window alone on the screen, found: $(kelvo_launcher_windows | tr '\n' ';')" ||
+    return 1
+  work=$(kelvo_work_area)
+  game=$(kelvo_game_window)
+  [ "$(cut -d' ' -f2-5 <<<"$game")" = "0 0 $(cut -d' ' -f3-4 <<<"$work")" ] ||
+    journey_fail "game window at $(cut -d' ' -f2-5 <<<"$game"), expected the work area $work from 0,0" ||
+    return 1
+}
+
+journey_stage_back_to_login() {
+  kelvo_click_in "$(kelvo_game_window)" "${GAME_RETURN_LINK[@]}"
+  journey_wait 30 "the game window closed by the return link" game_window_gone || return 1
+  journey_wait 30 "the login screen shown again" login_screen_shown || return 1
+  check_login_screen_placed || return 1
+  journey_wait 30 "the identical login address requested again" \
+    site_log_has "game GET $JOURNEY_LOGIN_TARGET 200" 2 || return 1
+  journey_wait 30 "the login page drawn again" site_log_has "game GET /__demo/shown?page=login 204" 2 ||
+    return 1
+}
+
+# Clicks the login window's close button and waits for the question.
+ask_to_close() {
+  kelvo_click_in "$(kelvo_login_window)" "${LOGIN_CLOSE_BUTTON[@]}"
+  journey_wait 30 "the question \"此操作将退出游戏，是否继续？\"" box_shown
+}
+
+# answer_box KEYS: types KEYS into the question box.
+answer_box() {
+  local box
+  box=$(kelvo_titled_window "提示") || journey_fail "the question box went away" || return 1
+  xdotool windowactivate --sync "$box" key "$@"
+}
+
+box_shown() { kelvo_titled_window "提示" >/dev/null; }
+no_box() { ! box_shown; }
+launcher_ended() { ! launcher_running; }
+
+journey_stage_close_and_confirm() {
+  ask_to_close || return 1
+  journey_shot close-question
+  # Return takes the default button, No: the launcher stays.
+  answer_box Return || return 1
+  journey_wait 10 "the question gone after No" no_box || return 1
+  launcher_running || journey_fail "the launcher ended although the answer was No" || return 1
+  login_screen_shown || journey_fail "the login screen went away although the answer was No" || return 1
+  ask_to_close || return 1
+  answer_box alt+y || return 1
+  kelvo_poll 30 launcher_ended || journey_fail "the launcher still runs 30 s after Yes" || return 1
+  wait "$KELVO_LAUNCHER_PID"
+  local code=$?
+  [ "$code" -eq 0 ] || journey_fail "the launcher ended with code $code, expected 0" || return 1
+}
+
+# Runs every stage in order; 0 when all were reached, else 1 after naming
+# the stage that was not.
+kelvo_run_journey() {
+  local stage
+  for stage in "${KELVO_JOURNEY[@]}"; do
+    echo "stage $stage"
+    JOURNEY_SHOT_TAKEN=0
+    if ! "journey_stage_${stage//-/_}"; then
+      echo "FAILED: stage \"$stage\" was not reached: $JOURNEY_REASON" >&2
+      echo "  launcher windows on the screen: $(kelvo_launcher_windows | tr '\n' ';')" >&2
+      journey_shot "failed-$stage"
+      return 1
+    fi
+    [ "$JOURNEY_SHOT_TAKEN" -eq 1 ] || journey_shot "$stage"
+    echo "  reached"
+  done
+}
