@@ -144,6 +144,10 @@ void EnsureBuffer(WindowRecord* record) {
 
 // --- shapes ----------------------------------------------------------------
 
+// Without a compositor a per-pixel window shows the pixels from this alpha up
+// as opaque and cuts the rest away.
+constexpr std::uint32_t HARD_OUTLINE_ALPHA = 128;
+
 // Rows of pixels that count as solid, as a region.
 template <typename Solid>
 cairo_region_t* SolidRegion(cairo_surface_t* surface, Solid solid) {
@@ -210,7 +214,13 @@ void ApplyShapes(WindowRecord* record) {
         // but not the input shape, and without a compositor the cut is also
         // what makes the parts see-through. Clear pixels look the same
         // either way.
-        cairo_region_t* solid = SolidRegion(shown, [](std::uint32_t p) { return (p >> 24) != 0; });
+        // Without a compositor nothing can be half see-through: a per-pixel
+        // window keeps what is at least half opaque (drawn solid) and loses
+        // the rest.
+        const std::uint32_t least =
+            record->Layer == LayerMode::PerPixel && !record->Composited ? HARD_OUTLINE_ALPHA : 1;
+        cairo_region_t* solid =
+            SolidRegion(shown, [least](std::uint32_t p) { return (p >> 24) >= least; });
         AddChildAreas(record, solid);
         if (outline != nullptr) {
             cairo_region_intersect(solid, outline);
@@ -266,6 +276,49 @@ void UpdateKeyed(WindowRecord* record, const cairo_rectangle_int_t& area) {
     cairo_surface_mark_dirty(record->Keyed);
 }
 
+// The per-pixel picture as an uncomposited screen can show it: pixels kept
+// by the hard outline at full strength (their colour without the alpha
+// premultiplied into it), the others clear; the outline cuts those anyway.
+cairo_surface_t* HardOutlinePicture(WindowRecord* record) {
+    if (record->HardPicture != nullptr || record->Picture == nullptr) {
+        return record->HardPicture;
+    }
+    cairo_surface_t* picture = record->Picture;
+    cairo_surface_flush(picture);
+    const int width = cairo_image_surface_get_width(picture);
+    const int height = cairo_image_surface_get_height(picture);
+    cairo_surface_t* hard = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(hard) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(hard);
+        return nullptr;
+    }
+    cairo_surface_flush(hard);
+    const int inStride = cairo_image_surface_get_stride(picture);
+    const int outStride = cairo_image_surface_get_stride(hard);
+    const unsigned char* in = cairo_image_surface_get_data(picture);
+    unsigned char* out = cairo_image_surface_get_data(hard);
+    for (int y = 0; y < height; ++y) {
+        const auto* src = reinterpret_cast<const std::uint32_t*>(in + y * inStride);
+        auto* dst = reinterpret_cast<std::uint32_t*>(out + y * outStride);
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t p = src[x];
+            const std::uint32_t a = p >> 24;
+            if (a < HARD_OUTLINE_ALPHA) {
+                dst[x] = 0;
+                continue;
+            }
+            auto straight = [a](std::uint32_t c) {
+                return std::min(255u, (c * 255 + a / 2) / a);
+            };
+            dst[x] = 0xFF000000u | (straight((p >> 16) & 0xFF) << 16) |
+                     (straight((p >> 8) & 0xFF) << 8) | straight(p & 0xFF);
+        }
+    }
+    cairo_surface_mark_dirty(hard);
+    record->HardPicture = hard;
+    return hard;
+}
+
 // --- painting ----------------------------------------------------------------
 
 // Sends WM_PAINT for the invalid area. fromDraw: the screen is being drawn
@@ -317,7 +370,7 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_surface_t* shown = record->Buffer;
     if (record->Layer == LayerMode::PerPixel) {
-        shown = record->Picture;
+        shown = record->Composited ? record->Picture : HardOutlinePicture(record);
     } else if (record->Layer == LayerMode::ColorKey && record->Keyed != nullptr) {
         shown = record->Keyed;
     }
@@ -330,10 +383,9 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     }
     if (shown != nullptr) {
         cairo_set_source_surface(cr, shown, 0, 0);
-        if ((record->LayerFlags & LWA_ALPHA) != 0 && record->Alpha != 255) {
-            if (record->Composited) {
-                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            }
+        if ((record->LayerFlags & LWA_ALPHA) != 0 && record->Alpha != 255 && record->Composited) {
+            // Uncomposited, a faded window would only look dark: it stays solid.
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
             cairo_paint_with_alpha(cr, record->Alpha / 255.0);
         } else {
             cairo_paint(cr);
@@ -866,18 +918,53 @@ GdkPixbuf* IconPixbuf(const IconImage& icon) {
     return pixbuf;
 }
 
+// A compositor started or stopped: see-through windows switch between soft
+// edges and a hard outline.
+void OnCompositedChanged(GdkScreen* screen, gpointer) {
+    const bool composited = gdk_screen_is_composited(screen);
+    std::vector<HWND> handles;
+    {
+        std::lock_guard guard(TableLock);
+        for (const auto& [key, record] : Windows) {
+            handles.push_back(record->Handle);
+        }
+    }
+    for (HWND hwnd : handles) {
+        WindowRecord* record = FindRecord(hwnd);
+        if (record == nullptr || !record->AlphaVisual || record->Composited == composited) {
+            continue;
+        }
+        record->Composited = composited;
+        ApplyShapes(record);
+        QueueScreenUpdate(record, nullptr);
+    }
+}
+
+void WatchCompositing(GdkScreen* screen) {
+    static GdkScreen* watched = nullptr;
+    if (watched != screen) {
+        watched = screen;
+        g_signal_connect(screen, "composited-changed", G_CALLBACK(OnCompositedChanged), nullptr);
+    }
+}
+
 void BuildWidgets(WindowRecord* record) {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     record->Window = window;
     GtkWindow* gtkWindow = GTK_WINDOW(window);
     gtk_window_set_decorated(gtkWindow, FALSE);
     gtk_widget_set_app_paintable(window, TRUE);
+    // The visual with alpha whenever the screen has one, composited or not:
+    // a window cannot change its visual later, and a compositor may start
+    // (or stop) at any time while the window lives.
     GdkScreen* screen = gtk_widget_get_screen(window);
     GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
-    if (rgba != nullptr && gdk_screen_is_composited(screen)) {
+    if (rgba != nullptr) {
         gtk_widget_set_visual(window, rgba);
-        record->Composited = true;
+        record->AlphaVisual = true;
+        record->Composited = gdk_screen_is_composited(screen);
     }
+    WatchCompositing(screen);
     gtk_window_set_title(gtkWindow, WideToUtf8(record->Title).c_str());
     gtk_window_set_default_size(gtkWindow, std::max(1, Width(record->Rect)),
                                 std::max(1, Height(record->Rect)));
@@ -1075,6 +1162,9 @@ void DestroyWidgets(WindowRecord* record) {
     }
     if (record->Picture != nullptr) {
         cairo_surface_destroy(record->Picture);
+    }
+    if (record->HardPicture != nullptr) {
+        cairo_surface_destroy(record->HardPicture);
     }
     if (record->Invalid != nullptr) {
         cairo_region_destroy(record->Invalid);
@@ -1883,6 +1973,10 @@ bool UpdateLayeredWindow(HWND hwnd, const POINT* screenPosition, const PlatformS
         cairo_surface_mark_dirty(copy);
         if (record->Picture != nullptr) {
             cairo_surface_destroy(record->Picture);
+        }
+        if (record->HardPicture != nullptr) {
+            cairo_surface_destroy(record->HardPicture);
+            record->HardPicture = nullptr;
         }
         record->Picture = copy;
         record->Layer = LayerMode::PerPixel;

@@ -32,7 +32,8 @@ struct WindowRecord {
 
     GtkWidget* Window = nullptr;
     GtkWidget* Overlay = nullptr;
-    bool Composited = false; // RGBA visual: the screen honours our alpha
+    bool AlphaVisual = false; // the window's pixels carry alpha
+    bool Composited = false;  // ...and a compositor on the screen honours it now
 
     RECT Rect{}; // screen coordinates, as last asked for or reported
     bool Visible = false;
@@ -47,8 +48,9 @@ struct WindowRecord {
     cairo_region_t* Invalid = nullptr;
     bool ErasePending = false;
     bool Painting = false;
-    cairo_surface_t* Picture = nullptr; // per-pixel alpha picture
-    cairo_surface_t* Keyed = nullptr;   // colour-keyed copy of Buffer
+    cairo_surface_t* Picture = nullptr;     // per-pixel alpha picture
+    cairo_surface_t* HardPicture = nullptr; // Picture with a hard outline, made when needed
+    cairo_surface_t* Keyed = nullptr;       // colour-keyed copy of Buffer
 
     LayerMode Layer = LayerMode::Plain;
     COLORREF ColorKey = 0;

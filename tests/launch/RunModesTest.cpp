@@ -2,6 +2,7 @@
 // each case starts the probe program with the arguments under test.
 #include "TestHome.h"
 
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <pwd.h>
@@ -28,6 +29,10 @@ ProbeResult RunProbe(const std::string& programName, const std::vector<std::stri
         ADD_FAILURE() << "pipe";
         return {};
     }
+    // Opened before the child may give up its rights: a probe started as
+    // another user could not reach the file by its path when a folder above
+    // the checkout is closed to others.
+    const int probe = open(KELVO_LAUNCH_PROBE, O_RDONLY | O_CLOEXEC);
     pid_t child = fork();
     if (child == 0) {
         dup2(out[1], STDOUT_FILENO);
@@ -42,9 +47,10 @@ ProbeResult RunProbe(const std::string& programName, const std::vector<std::stri
         if (beforeStart) {
             beforeStart();
         }
-        execv(KELVO_LAUNCH_PROBE, argv.data());
+        fexecve(probe, argv.data(), environ);
         _exit(127);
     }
+    close(probe);
     close(out[1]);
     std::string text;
     char buffer[4096];
@@ -146,6 +152,13 @@ TEST_F(RunModesTest, WithoutAnyUserFolderStartsOnDefaultsAndWritesNothing) {
         unsetenv("HOME");
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_CONFIG_HOME");
+        // The leak checker's list of known library leaks sits in the checkout,
+        // which the stranger may not be able to read; leaks are checked in
+        // the other starts of the probe.
+        if (getenv("LSAN_OPTIONS") != nullptr) {
+            unsetenv("LSAN_OPTIONS");
+            setenv("ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1", 1);
+        }
         if (chdir(workFolder.c_str()) != 0 || setgid(STRANGER) != 0 || setuid(STRANGER) != 0) {
             _exit(126);
         }

@@ -188,13 +188,15 @@ TEST_F(LayeredWindowTest, TransparentPixelsOfAPictureLetClicksThrough) {
     EXPECT_TRUE(PumpUntil([] { return ScreenPixel(X + 120, Y + 50) == 0x00FF00; }));
     EXPECT_TRUE(ShowsBelow(X + 20, Y + 50));
     const std::uint32_t mixed = ScreenPixel(X + 180, Y + 50);
-    EXPECT_NEAR(static_cast<int>(mixed >> 16), 128, 2) << std::hex << mixed;
     if (gdk_screen_is_composited(gdk_screen_get_default())) {
         // Half-covering white over blue: 128 + 255 * (255 - 128) / 255.
+        EXPECT_NEAR(static_cast<int>(mixed >> 16), 128, 2) << std::hex << mixed;
         EXPECT_NEAR(static_cast<int>(mixed & 0xFF), 255, 2) << std::hex << mixed;
     } else {
-        // Nothing to blend with: the picture's colour over black.
-        EXPECT_NEAR(static_cast<int>(mixed & 0xFF), 128, 2) << std::hex << mixed;
+        // Nothing to blend with: half alpha and up is drawn solid, in its own
+        // colour (white).
+        EXPECT_NEAR(static_cast<int>(mixed >> 16), 255, 2) << std::hex << mixed;
+        EXPECT_NEAR(static_cast<int>(mixed & 0xFF), 255, 2) << std::hex << mixed;
     }
     EXPECT_EQ(ClickAt(20, 50), Under);
     EXPECT_EQ(ClickAt(120, 50), Over);
