@@ -3,6 +3,8 @@
 #   KELVO_LAUNCHER_PID  the running launcher
 #   KELVO_SITE_LOG      the demo site's output (one line per request)
 #   KELVO_SHOTS         the folder for the screenshots
+#   KELVO_DATA_FOLDER   the launcher's data folder
+#   KELVO_OFFERED       the version the site offers, if any
 # and calls kelvo_run_journey.
 #
 # Each stage is a function journey_stage_<name> (dashes become underscores)
@@ -13,6 +15,10 @@
 # moment inside it; otherwise the screen is photographed when it is reached.
 
 KELVO_JOURNEY=(login-screen log-in game-window back-to-login close-and-confirm)
+# With the demo site's --client-fail: the retry label first, then as usual.
+KELVO_JOURNEY_CLIENT_FAIL=(network-error retry "${KELVO_JOURNEY[@]}")
+# With the demo site's --offer-update: the offer, and the installer started.
+KELVO_JOURNEY_UPDATE=(login-screen update-offer update-installed)
 
 # Where the demo site's pages put their controls (tools/demo-site), in the
 # client coordinates of the window that shows them. The login page sits in
@@ -22,6 +28,7 @@ LOGIN_ACCOUNT_FIELD=(541 294)
 LOGIN_PASSWORD_FIELD=(541 354)
 LOGIN_BUTTON=(541 464)
 LOGIN_CLOSE_BUTTON=(994 132)
+LOGIN_STATUS_LABEL=(503 376 320 26)
 GAME_RETURN_LINK=(303 51)
 # What the demo journey types and picks; the server field keeps its s12.
 DEMO_ACCOUNT=demo
@@ -159,38 +166,115 @@ ask_to_close() {
   journey_wait 30 "the question \"此操作将退出游戏，是否继续？\"" box_shown
 }
 
-# answer_box KEYS: types KEYS into the question box.
+# answer_box TITLE KEYS...: types KEYS into the message box with that title.
 answer_box() {
-  local box
-  box=$(kelvo_titled_window "提示") || journey_fail "the question box went away" || return 1
+  local box title=$1
+  shift
+  box=$(kelvo_titled_window "$title") || journey_fail "the box \"$title\" went away" || return 1
   xdotool windowactivate --sync "$box" key "$@"
 }
 
-box_shown() { kelvo_titled_window "提示" >/dev/null; }
-no_box() { ! box_shown; }
+box_shown() { kelvo_titled_window "${1:-提示}" >/dev/null; }
+no_box() { ! box_shown "$@"; }
 launcher_ended() { ! launcher_running; }
 
 journey_stage_close_and_confirm() {
   ask_to_close || return 1
   journey_shot close-question
   # Return takes the default button, No: the launcher stays.
-  answer_box Return || return 1
+  answer_box 提示 Return || return 1
   journey_wait 10 "the question gone after No" no_box || return 1
   launcher_running || journey_fail "the launcher ended although the answer was No" || return 1
-  login_screen_shown || journey_fail "the login screen went away although the answer was No" || return 1
+  journey_wait 5 "the login screen still there after No" login_screen_shown || return 1
   ask_to_close || return 1
-  answer_box alt+y || return 1
+  answer_box 提示 alt+y || return 1
   kelvo_poll 30 launcher_ended || journey_fail "the launcher still runs 30 s after Yes" || return 1
   wait "$KELVO_LAUNCHER_PID"
   local code=$?
   [ "$code" -eq 0 ] || journey_fail "the launcher ended with code $code, expected 0" || return 1
 }
 
-# Runs every stage in order; 0 when all were reached, else 1 after naming
-# the stage that was not.
+# The yellow pixels of the login window's status label, one "x y" line each
+# in the label's own coordinates; nothing while the browser covers it.
+status_label_pixels() {
+  local x y
+  read -r x y < <(window_origin "$(kelvo_login_window)")
+  import -window root png:- 2>/dev/null |
+    convert - -crop "${LOGIN_STATUS_LABEL[2]}x${LOGIN_STATUS_LABEL[3]}+$((x + LOGIN_STATUS_LABEL[0]))+$((y + LOGIN_STATUS_LABEL[1]))" \
+      +repage -fuzz 15% -fill white -opaque yellow -fill black +opaque white txt:- 2>/dev/null |
+    sed -n 's/^\([0-9]*\),\([0-9]*\):.*#FFFFFF.*/\1 \2/p'
+}
+status_label_shown() { [ "$(status_label_pixels | wc -l)" -gt 20 ]; }
+
+# A screen point on the label's underline. Only the text's own pixels take
+# clicks: the window is colour-keyed, so the gaps between the letters let
+# the click through to the backdrop.
+status_label_click_point() {
+  local x y
+  read -r x y < <(window_origin "$(kelvo_login_window)")
+  status_label_pixels | awk -v ox=$((x + LOGIN_STATUS_LABEL[0])) -v oy=$((y + LOGIN_STATUS_LABEL[1])) '
+    { count[$2]++; xs[$2] = xs[$2] " " $1 }
+    END {
+      for (row in count) if (count[row] > best) { best = count[row]; line = row }
+      if (best == 0) exit 1
+      n = split(xs[line], px, " ")
+      print ox + px[int((n + 1) / 2)], oy + line
+    }'
+}
+
+journey_stage_network_error() {
+  journey_wait 60 "the login screen after the failed login page" login_screen_shown || return 1
+  check_login_screen_placed || return 1
+  JOURNEY_LOGIN_TARGET=$(sed -n 's/^game GET \(\/client?[^ ]*\) 503$/\1/p' "$KELVO_SITE_LOG" | head -n 1)
+  [ -n "$JOURNEY_LOGIN_TARGET" ] || journey_fail "the site never failed a login page request" || return 1
+  journey_wait 10 "the retry label \"检测到您的网络异常，点击这里重试！\"" status_label_shown || return 1
+}
+
+journey_stage_retry() {
+  local before
+  before=$(window_origin "$(kelvo_login_window)")
+  curl -fsS "http://127.0.0.1:47801/__demo/client-fail?on=0" >/dev/null ||
+    journey_fail "the demo site did not take the switch back" || return 1
+  local point
+  point=$(status_label_click_point) || journey_fail "no retry label to click" || return 1
+  kelvo_click $point
+  journey_wait 30 "the login page requested again after the click on the label" \
+    site_log_has "game GET $JOURNEY_LOGIN_TARGET 200" || return 1
+  journey_wait 30 "the login page drawn" site_log_has "game GET /__demo/shown?page=login 204" || return 1
+  [ "$(window_origin "$(kelvo_login_window)")" = "$before" ] ||
+    journey_fail "the login window moved from $before after the retry" || return 1
+}
+
+journey_stage_update_offer() {
+  journey_wait 60 "the update offer \"升级提醒\"" box_shown 升级提醒 || return 1
+  site_log_has "main GET /app.ini 200" || journey_fail "an offer without the descriptor fetched" || return 1
+  journey_shot update-offer
+  answer_box 升级提醒 Return || return 1
+}
+
+installer_recorded() { grep -q ' args: \[/S\] \[/PXUPGRADE\]$' "$KELVO_DATA_FOLDER/demo-installer.log" 2>/dev/null; }
+
+journey_stage_update_installed() {
+  journey_wait 10 "the login screen hidden for the update" login_screen_gone || return 1
+  kelvo_poll 60 installer_recorded ||
+    journey_fail "the installer's note in $KELVO_DATA_FOLDER/demo-installer.log (started with /S /PXUPGRADE)" ||
+    return 1
+  site_log_has "main GET /kelvo_vhld.exe 200" || journey_fail "an installer that was never fetched" || return 1
+  kelvo_poll 30 launcher_ended || journey_fail "the launcher still runs 30 s after starting the installer" ||
+    return 1
+  wait "$KELVO_LAUNCHER_PID"
+  local code=$?
+  [ "$code" -eq 0 ] || journey_fail "the launcher ended with code $code, expected 0" || return 1
+  grep -qx "lastUpgradeVer=$KELVO_OFFERED" "$KELVO_DATA_FOLDER/Upgrade/LastUpgrade.ini" 2>/dev/null ||
+    journey_fail "LastUpgrade.ini does not record $KELVO_OFFERED" || return 1
+  echo "  installer note: $(tail -n 1 "$KELVO_DATA_FOLDER/demo-installer.log")"
+}
+
+# kelvo_run_journey STAGE...: runs the stages in order; 0 when all were
+# reached, else 1 after naming the stage that was not.
 kelvo_run_journey() {
   local stage
-  for stage in "${KELVO_JOURNEY[@]}"; do
+  for stage in "$@"; do
     echo "stage $stage"
     JOURNEY_SHOT_TAKEN=0
     if ! "journey_stage_${stage//-/_}"; then
