@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -10,6 +11,10 @@ namespace plat {
 // each call so that nothing cached can disagree with the running process.
 // Empty when the command line cannot be read.
 std::wstring GetFullCommandLine();
+
+// The arguments one by one, without the program path; empty when there are
+// none or the command line cannot be read.
+std::vector<std::wstring> GetCommandLineArguments();
 
 // Absolute path of the running executable; empty when it cannot be found.
 std::wstring GetExecutablePath();

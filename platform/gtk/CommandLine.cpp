@@ -9,23 +9,44 @@
 
 namespace plat {
 
-std::wstring GetFullCommandLine() {
+namespace {
+
+// The program path and the arguments, NUL-separated, without the final
+// terminator (which ends the text rather than starting an empty argument).
+std::string ReadRawCommandLine() {
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
     if (!in) {
         return {};
     }
     std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Arguments are NUL-terminated; the last terminator ends the text rather
-    // than separating an empty argument.
     if (!raw.empty() && raw.back() == '\0') {
         raw.pop_back();
     }
+    return raw;
+}
+
+} // namespace
+
+std::wstring GetFullCommandLine() {
+    std::string raw = ReadRawCommandLine();
     for (char& c : raw) {
         if (c == '\0') {
             c = ' ';
         }
     }
     return Utf8ToWide(raw);
+}
+
+std::vector<std::wstring> GetCommandLineArguments() {
+    const std::string raw = ReadRawCommandLine();
+    std::vector<std::wstring> arguments;
+    size_t start = raw.find('\0');
+    while (start != std::string::npos) {
+        const size_t end = raw.find('\0', start + 1);
+        arguments.push_back(Utf8ToWide(raw.substr(start + 1, end - start - 1)));
+        start = end;
+    }
+    return arguments;
 }
 
 std::wstring GetExecutablePath() {

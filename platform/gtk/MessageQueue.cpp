@@ -5,6 +5,7 @@
 #include "platform/gtk/WindowRecords.h"
 
 #include <gtk/gtk.h>
+#include <string>
 
 namespace plat::gtkbackend {
 
@@ -285,9 +286,20 @@ bool InitializePlatform() {
         return available;
     }
     initialized = true;
-    // The launcher places its windows itself, which only X11 allows.
+    // The launcher places its windows itself, which only X11 allows. A
+    // GDK_BACKEND naming only other backends would leave none to try, so
+    // X11 is asked for while GTK starts; programs started later still get
+    // the user's own setting.
     gdk_set_allowed_backends("x11");
+    const gchar* userBackends = g_getenv("GDK_BACKEND");
+    const std::string savedBackends = userBackends != nullptr ? userBackends : "";
+    g_setenv("GDK_BACKEND", "x11", TRUE);
     available = gtk_init_check(nullptr, nullptr);
+    if (userBackends != nullptr) {
+        g_setenv("GDK_BACKEND", savedBackends.c_str(), TRUE);
+    } else {
+        g_unsetenv("GDK_BACKEND");
+    }
     CMessageQueue::Instance().Attach();
     if (available) {
         gtkbackend::InstallEventFilters();
