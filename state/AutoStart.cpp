@@ -55,6 +55,9 @@ std::string FormatEntry(const std::string& executablePath) {
                        "Name=kelvoVarnhold\n";
     text +=
         "Exec=" + EscapeValue(QuoteExecArgument(executablePath)) + " " + AUTOSTART_SWITCH + "\n";
+    // Once the launcher is uninstalled the session skips the entry instead
+    // of failing to start a missing program at every login.
+    text += "TryExec=" + EscapeValue(executablePath) + "\n";
     text += "Terminal=false\n"
             "X-GNOME-Autostart-enabled=true\n";
     return text;

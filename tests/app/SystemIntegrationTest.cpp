@@ -59,6 +59,18 @@ bool WaitForFile(const fs::path& path, std::chrono::milliseconds timeout) {
 
 // The command line a desktop session would run for the entry, parsed by
 // GLib's own desktop-entry and shell-quoting rules.
+std::string ReadEntryKey(const fs::path& entry, const char* key) {
+    std::string value;
+    GKeyFile* file = g_key_file_new();
+    if (g_key_file_load_from_file(file, entry.c_str(), G_KEY_FILE_NONE, nullptr)) {
+        gchar* text = g_key_file_get_string(file, "Desktop Entry", key, nullptr);
+        value = text != nullptr ? text : "";
+        g_free(text);
+    }
+    g_key_file_free(file);
+    return value;
+}
+
 std::vector<std::string> ParseExec(const fs::path& entry) {
     std::vector<std::string> args;
     GKeyFile* file = g_key_file_new();
@@ -133,6 +145,8 @@ TEST_F(SystemIntegrationTest, AutoStartExecSurvivesAwkwardPaths) {
         ASSERT_EQ(args.size(), 2u) << ReadFile(Entry());
         EXPECT_EQ(args[0], path);
         EXPECT_EQ(args[1], "/autorun");
+        // The session checks this file before it runs the entry.
+        EXPECT_EQ(ReadEntryKey(Entry(), "TryExec"), path);
     }
     // A path that cannot be written into one Exec line is refused rather
     // than written as an entry that starts something else.

@@ -1,0 +1,99 @@
+# Installing the launcher as a desktop application: the two programs, a
+# menu entry with the icon in every hicolor size we draw, AppStream
+# metainfo for software centres, and the documents a Debian package needs.
+include(GNUInstallDirs)
+
+# One version for everything that names one: the launcher's own number.
+file(STRINGS "${PROJECT_SOURCE_DIR}/app/GlobalModule.h" kelvo_version_line
+  REGEX "LAUNCHER_VERSION = [0-9]+;")
+string(REGEX MATCH "[0-9]+" KELVO_VERSION "${kelvo_version_line}")
+if(NOT KELVO_VERSION)
+  message(FATAL_ERROR "LAUNCHER_VERSION not found in app/GlobalModule.h")
+endif()
+
+set(KELVO_APP_ID "example.kelvo.varnhold")
+# Software centres fetch screenshots from the web. The pictures are the ones
+# in docs/screenshots/, published under this address by their file names.
+set(KELVO_SCREENSHOT_URL "${KELVO_MAIN_SITE}/screenshots" CACHE STRING
+  "Address under which the files of docs/screenshots/ are published")
+
+set(kelvo_packaging_dir "${PROJECT_SOURCE_DIR}/packaging")
+set(kelvo_packaging_out "${PROJECT_BINARY_DIR}/packaging")
+
+# The launcher goes where the system keeps games (/usr/games in a Debian
+# package); kelvo-post stays in the ordinary command folder, on the PATH of
+# the installers and root shells that call it.
+set(KELVO_INSTALL_GAMESDIR "games" CACHE PATH "Folder for the launcher, relative to the prefix")
+install(TARGETS kelvoVarnhold RUNTIME DESTINATION ${KELVO_INSTALL_GAMESDIR})
+install(TARGETS kelvo-post RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The menu entry starts the installed program by its full path, so a prefix
+# outside PATH works too; the path is known only when installing.
+install(CODE "
+  set(KELVO_DESKTOP_TEMPLATE \"${kelvo_packaging_dir}/kelvoVarnhold.desktop.in\")
+  set(KELVO_APP_ID \"${KELVO_APP_ID}\")
+  set(KELVO_BINDIR \"${KELVO_INSTALL_GAMESDIR}\")
+  set(KELVO_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/InstallDesktopEntry.cmake\")
+")
+
+foreach(size 16 24 32 48 64 128 256)
+  install(FILES "${PROJECT_SOURCE_DIR}/res/icon/151-${size}.png"
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+    RENAME ${KELVO_APP_ID}.png)
+endforeach()
+
+# One <screenshot> per picture in docs/screenshots/, in file-name order (the
+# first is the default); the caption comes from the file name without a
+# leading number, so "02-game-window.png" reads "Game window".
+file(GLOB kelvo_screenshots CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/docs/screenshots/*.png")
+list(SORT kelvo_screenshots)
+set(KELVO_METAINFO_SCREENSHOTS "")
+set(kelvo_screenshot_type " type=\"default\"")
+foreach(shot IN LISTS kelvo_screenshots)
+  get_filename_component(shot_file "${shot}" NAME)
+  get_filename_component(shot_stem "${shot}" NAME_WE)
+  string(REGEX REPLACE "^[0-9]+[-_ ]*" "" caption "${shot_stem}")
+  string(REGEX REPLACE "[-_]+" " " caption "${caption}")
+  string(SUBSTRING "${caption}" 0 1 first)
+  string(SUBSTRING "${caption}" 1 -1 rest)
+  string(TOUPPER "${first}" first)
+  string(APPEND KELVO_METAINFO_SCREENSHOTS
+    "    <screenshot${kelvo_screenshot_type}>\n"
+    "      <caption>${first}${rest}</caption>\n"
+    "      <image type=\"source\">${KELVO_SCREENSHOT_URL}/${shot_file}</image>\n"
+    "    </screenshot>\n")
+  set(kelvo_screenshot_type "")
+endforeach()
+if(KELVO_METAINFO_SCREENSHOTS)
+  string(PREPEND KELVO_METAINFO_SCREENSHOTS "  <screenshots>\n")
+  string(APPEND KELVO_METAINFO_SCREENSHOTS "  </screenshots>\n")
+endif()
+configure_file("${kelvo_packaging_dir}/kelvoVarnhold.metainfo.xml.in"
+  "${kelvo_packaging_out}/${KELVO_APP_ID}.metainfo.xml" @ONLY)
+install(FILES "${kelvo_packaging_out}/${KELVO_APP_ID}.metainfo.xml"
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Manual pages and the changelog are compressed without a time stamp, so
+# the same sources give the same bytes; Debian wants the licence and the
+# changelog beside every package.
+find_program(GZIP gzip REQUIRED)
+set(kelvo_compressed "")
+foreach(page kelvoVarnhold.6 kelvo-post.1)
+  configure_file("${kelvo_packaging_dir}/${page}.in" "${kelvo_packaging_out}/${page}" @ONLY)
+endforeach()
+foreach(source IN ITEMS "${kelvo_packaging_out}/kelvoVarnhold.6" "${kelvo_packaging_out}/kelvo-post.1"
+                        "${kelvo_packaging_dir}/changelog")
+  get_filename_component(name "${source}" NAME)
+  add_custom_command(
+    OUTPUT "${kelvo_packaging_out}/${name}.gz"
+    COMMAND sh -c "\"$1\" -9nc \"$2\" > \"$3\"" sh "${GZIP}" "${source}" "${kelvo_packaging_out}/${name}.gz"
+    DEPENDS "${source}"
+    VERBATIM)
+  list(APPEND kelvo_compressed "${kelvo_packaging_out}/${name}.gz")
+endforeach()
+add_custom_target(kelvo_packaging_docs ALL DEPENDS ${kelvo_compressed})
+install(FILES "${kelvo_packaging_out}/kelvoVarnhold.6.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES "${kelvo_packaging_out}/kelvo-post.1.gz" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES "${kelvo_packaging_dir}/copyright" "${kelvo_packaging_out}/changelog.gz"
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/kelvovarnhold")
