@@ -108,9 +108,15 @@ check_login_screen_placed() {
     return 1
 }
 
+# Placement settles within moments of the windows appearing; what was
+# still wrong at the deadline is the reason given.
+wait_login_screen_placed() {
+  kelvo_poll 5 check_login_screen_placed || { check_login_screen_placed || return 1; }
+}
+
 journey_stage_login_screen() {
   journey_wait 60 "the login window and its backdrop on the screen" login_screen_shown || return 1
-  check_login_screen_placed || return 1
+  wait_login_screen_placed || return 1
   journey_wait 30 "the login page drawn" site_log_has "game GET /__demo/shown?page=login 204" ||
     return 1
   JOURNEY_LOGIN_TARGET=$(sed -n 's/^game GET \(\/client?[^ ]*\) 200$/\1/p' "$KELVO_SITE_LOG" | head -n 1)
@@ -132,7 +138,6 @@ journey_stage_log_in() {
 }
 
 journey_stage_game_window() {
-  local work game
   journey_wait 30 "the game page requested by the game window" \
     site_log_has "game GET $DEMO_GAME_TARGET 200" || return 1
   journey_wait 30 "the game page drawn" site_log_has "game GET /__demo/shown?page=game 204" || return 1
@@ -142,18 +147,23 @@ journey_stage_game_window() {
   [ "$(kelvo_launcher_windows | wc -l)" -eq 1 ] ||
     journey_fail "expected the game window alone on the screen, found: $(kelvo_launcher_windows | tr '\n' ';')" ||
     return 1
+  kelvo_poll 5 game_window_fills_work_area || game_window_fills_work_area || return 1
+}
+
+# Full-screen means the work area's size from the screen's corner.
+game_window_fills_work_area() {
+  local work game
   work=$(kelvo_work_area)
   game=$(kelvo_game_window)
   [ "$(cut -d' ' -f2-5 <<<"$game")" = "0 0 $(cut -d' ' -f3-4 <<<"$work")" ] ||
-    journey_fail "game window at $(cut -d' ' -f2-5 <<<"$game"), expected the work area $work from 0,0" ||
-    return 1
+    journey_fail "game window at $(cut -d' ' -f2-5 <<<"$game"), expected the work area $work from 0,0"
 }
 
 journey_stage_back_to_login() {
   kelvo_click_in "$(kelvo_game_window)" "${GAME_RETURN_LINK[@]}"
   journey_wait 30 "the game window closed by the return link" game_window_gone || return 1
   journey_wait 30 "the login screen shown again" login_screen_shown || return 1
-  check_login_screen_placed || return 1
+  wait_login_screen_placed || return 1
   journey_wait 30 "the identical login address requested again" \
     site_log_has "game GET $JOURNEY_LOGIN_TARGET 200" 2 || return 1
   journey_wait 30 "the login page drawn again" site_log_has "game GET /__demo/shown?page=login 204" 2 ||
@@ -224,7 +234,7 @@ status_label_click_point() {
 
 journey_stage_network_error() {
   journey_wait 60 "the login screen after the failed login page" login_screen_shown || return 1
-  check_login_screen_placed || return 1
+  wait_login_screen_placed || return 1
   JOURNEY_LOGIN_TARGET=$(sed -n 's/^game GET \(\/client?[^ ]*\) 503$/\1/p' "$KELVO_SITE_LOG" | head -n 1)
   [ -n "$JOURNEY_LOGIN_TARGET" ] || journey_fail "the site never failed a login page request" || return 1
   journey_wait 10 "the retry label \"检测到您的网络异常，点击这里重试！\"" status_label_shown || return 1
