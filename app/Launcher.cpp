@@ -56,6 +56,8 @@ bool RegisterWindowClass(HINSTANCE instance) {
     info.Icon = LoadClassIcon(instance);
     info.HasBackground = true;
     info.Background = RGB(255, 255, 255);
+    // What installers and scripts may send; nothing else from outside.
+    info.OutsideMessages = {UM_CLOSE_FORM, UM_CONFIRM_QUIT, WM_CLOSE};
     return plat::RegisterWndClass(info);
 }
 

@@ -33,6 +33,9 @@ struct WindowClassInfo {
     HCURSOR Cursor = nullptr;   // null: the arrow
     bool HasBackground = false; // DefWindowProcedure erases with Background
     COLORREF Background = RGB(255, 255, 255);
+    // The messages other processes may post to windows of this class (see
+    // ClassMessages.h); any other message from outside is dropped unseen.
+    std::vector<UINT> OutsideMessages;
 };
 
 // False when the name is empty, the procedure missing, or the name taken.

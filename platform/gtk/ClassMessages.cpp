@@ -7,6 +7,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
+#include <cstdint>
 #include <gdk/gdkx.h>
 #include <string>
 
@@ -36,14 +38,26 @@ GdkFilterReturn OnXEvent(GdkXEvent* native, GdkEvent*, gpointer) {
             hwnd = FindWindowOfWidget(GTK_WIDGET(widget));
         }
     }
-    if (hwnd == nullptr) {
+    // A stranger's message: only what the class lets in gets through, so
+    // that no outside number reaches a handler that trusts its parameters
+    // (a drawing surface, a creation record) or acts only for the launcher
+    // itself.
+    WindowRecord* record = FindRecord(hwnd);
+    const UINT message = static_cast<UINT>(event->xclient.data.l[0]);
+    if (record == nullptr) {
         return GDK_FILTER_REMOVE;
     }
+    const std::vector<UINT>& allowed = record->Class->Info.OutsideMessages;
+    if (std::find(allowed.begin(), allowed.end(), message) == allowed.end()) {
+        return GDK_FILTER_REMOVE;
+    }
+    // Each value travels as 32 bits, and Xlib widens it into a signed long:
+    // wParam is unsigned, lParam signed, as posted.
     MSG msg;
     msg.hwnd = hwnd;
-    msg.message = static_cast<UINT>(event->xclient.data.l[0]);
-    msg.wParam = static_cast<WPARAM>(static_cast<unsigned long>(event->xclient.data.l[1]));
-    msg.lParam = static_cast<LPARAM>(event->xclient.data.l[2]);
+    msg.message = message;
+    msg.wParam = static_cast<WPARAM>(static_cast<std::uint32_t>(event->xclient.data.l[1]));
+    msg.lParam = static_cast<LPARAM>(static_cast<std::int32_t>(event->xclient.data.l[2]));
     msg.time = static_cast<DWORD>(g_get_monotonic_time() / 1000);
     CMessageQueue::Instance().Post(msg);
     return GDK_FILTER_REMOVE;

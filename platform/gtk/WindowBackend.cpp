@@ -1435,8 +1435,10 @@ LRESULT DefWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
     }
     case WM_ERASEBKGND: {
+        // Only ever our own back buffer: a wParam that came from anywhere
+        // else is no surface to draw on.
         auto* surface = reinterpret_cast<PlatformSurface*>(wParam);
-        if (surface == nullptr || !record->Class->Info.HasBackground) {
+        if (surface != &record->Surface || !record->Class->Info.HasBackground) {
             return 0;
         }
         const COLORREF colour = record->Class->Info.Background;

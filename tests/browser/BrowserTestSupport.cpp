@@ -105,8 +105,15 @@ int ClosedPort() {
 
 HWND CreateHostWindow(int width, int height) {
     plat::InitializePlatform();
-    static const bool registered = plat::RegisterWndClass(plat::WindowClassInfo{
-        L"KelvoBrowserTestForm", 0, plat::DefWindowProcedure, {}, nullptr, true, RGB(40, 40, 60)});
+    static const bool registered =
+        plat::RegisterWndClass(plat::WindowClassInfo{L"KelvoBrowserTestForm",
+                                                     0,
+                                                     plat::DefWindowProcedure,
+                                                     {},
+                                                     nullptr,
+                                                     true,
+                                                     RGB(40, 40, 60),
+                                                     {}});
     (void)registered;
     const HWND hwnd =
         plat::CreateWindowHandle(0, L"KelvoBrowserTestForm", L"browser test", WS_POPUP | WS_VISIBLE,

@@ -83,6 +83,7 @@ TEST_F(DesktopTest, MessagesFromAnotherProcessReachEveryWindowOfTheClass) {
         plat::WindowClassInfo info;
         info.Name = name;
         info.Procedure = RecordingProc;
+        info.OutsideMessages = {WM_USER + 201, WM_USER + 5};
         ASSERT_TRUE(plat::RegisterWndClass(info));
     }
     // One never shown (a service-mode window), one shown and framed by the
@@ -101,6 +102,22 @@ TEST_F(DesktopTest, MessagesFromAnotherProcessReachEveryWindowOfTheClass) {
     EXPECT_EQ(seen->WParam, 7u);
     EXPECT_EQ(seen->LParam, -9);
     EXPECT_FALSE(Received(stranger, WM_USER + 201));
+
+    // Only the messages the class lets in arrive; the widest values keep
+    // their 32 bits (wParam unsigned, lParam signed).
+    Log().clear();
+    for (UINT stray : {UINT{WM_ERASEBKGND}, UINT{WM_PAINT}, UINT{WM_QUIT}, UINT{WM_USER + 200},
+                       UINT{WM_CLOSE}, UINT{0xFFFFFFFF}}) {
+        EXPECT_EQ(PostFromAnotherProcess(mine.c_str(), stray, 1, 1), 2);
+    }
+    EXPECT_EQ(PostFromAnotherProcess(mine.c_str(), WM_USER + 201, 4294967295u, -2147483648), 2);
+    ASSERT_TRUE(PumpUntil([&] { return Received(hidden, WM_USER + 201); }));
+    seen = Find(hidden, WM_USER + 201);
+    EXPECT_EQ(seen->WParam, WPARAM{4294967295u});
+    EXPECT_EQ(seen->LParam, LPARAM{-2147483648});
+    for (const Seen& message : Log()) {
+        EXPECT_EQ(message.Message, UINT{WM_USER + 201}) << "a stray message arrived";
+    }
 
     // Posted messages go through the loop and its filters like any other.
     PumpFor(100);
