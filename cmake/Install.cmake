@@ -43,14 +43,25 @@ foreach(size 16 24 32 48 64 128 256)
     RENAME ${KELVO_APP_ID}.png)
 endforeach()
 
-# One <screenshot> per picture in docs/screenshots/, in file-name order (the
-# first is the default); the caption comes from the file name without a
-# leading number, so "02-game-window.png" reads "Game window".
-file(GLOB kelvo_screenshots CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/docs/screenshots/*.png")
-list(SORT kelvo_screenshots)
-set(KELVO_METAINFO_SCREENSHOTS "")
-set(kelvo_screenshot_type " type=\"default\"")
-foreach(shot IN LISTS kelvo_screenshots)
+# One <screenshot> per picture in docs/screenshots/. The demo's pictures come
+# first, in the order a player meets them and with their own captions (the
+# first is the default); any other picture follows in file-name order,
+# captioned from its file name ("02-game_window.png" reads "Game window").
+set(kelvo_known_screenshots
+  "demo-login.png|The login screen with the game's login page"
+  "demo-game.png|The game window, full screen, with its title-bar shortcuts"
+  "demo-close.png|Closing the login screen asks before the launcher quits")
+file(GLOB kelvo_screenshot_files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/docs/screenshots/*.png")
+list(SORT kelvo_screenshot_files)
+set(kelvo_screenshots "")
+foreach(known IN LISTS kelvo_known_screenshots)
+  string(REGEX REPLACE "\\|.*" "" known_file "${known}")
+  if(EXISTS "${PROJECT_SOURCE_DIR}/docs/screenshots/${known_file}")
+    list(APPEND kelvo_screenshots "${known}")
+    list(REMOVE_ITEM kelvo_screenshot_files "${PROJECT_SOURCE_DIR}/docs/screenshots/${known_file}")
+  endif()
+endforeach()
+foreach(shot IN LISTS kelvo_screenshot_files)
   get_filename_component(shot_file "${shot}" NAME)
   get_filename_component(shot_stem "${shot}" NAME_WE)
   string(REGEX REPLACE "^[0-9]+[-_ ]*" "" caption "${shot_stem}")
@@ -58,9 +69,20 @@ foreach(shot IN LISTS kelvo_screenshots)
   string(SUBSTRING "${caption}" 0 1 first)
   string(SUBSTRING "${caption}" 1 -1 rest)
   string(TOUPPER "${first}" first)
+  list(APPEND kelvo_screenshots "${shot_file}|${first}${rest}")
+endforeach()
+set(KELVO_METAINFO_SCREENSHOTS "")
+set(kelvo_screenshot_type " type=\"default\"")
+foreach(shot IN LISTS kelvo_screenshots)
+  string(REGEX REPLACE "\\|.*" "" shot_file "${shot}")
+  string(REGEX REPLACE "^[^|]*\\|" "" caption "${shot}")
+  foreach(text caption shot_file)
+    string(REPLACE "&" "&amp;" ${text} "${${text}}")
+    string(REPLACE "<" "&lt;" ${text} "${${text}}")
+  endforeach()
   string(APPEND KELVO_METAINFO_SCREENSHOTS
     "    <screenshot${kelvo_screenshot_type}>\n"
-    "      <caption>${first}${rest}</caption>\n"
+    "      <caption>${caption}</caption>\n"
     "      <image type=\"source\">${KELVO_SCREENSHOT_URL}/${shot_file}</image>\n"
     "    </screenshot>\n")
   set(kelvo_screenshot_type "")
