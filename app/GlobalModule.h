@@ -3,6 +3,7 @@
 // file together with the login address composed from them.
 #pragma once
 
+#include "app/LauncherVersion.h"
 #include "forms/FormBack.h"
 #include "forms/FormLogin.h"
 #include "platform/MessageLoop.h"
@@ -13,10 +14,7 @@
 
 class CFormGame;
 class CHTTPDownloader;
-
-// The launcher's own version: sent with the login address and compared with
-// the update descriptor.
-inline constexpr int LAUNCHER_VERSION = 1000;
+struct DownloadTask;
 
 class CGlobalModule : public plat::IMessageFilter {
 public:
@@ -45,6 +43,11 @@ public:
     // pattern; empty when it cannot be converted or the result would exceed
     // 127 characters.
     static std::wstring FormatLocalTime(std::int64_t time, const std::wstring& pattern);
+
+    // The end of one of the update's downloads (see update/VersionCheck.h):
+    // decides on the descriptor, starts the installer. Runs on a download
+    // worker; task is valid only during the call.
+    void OnDownloadFinished(std::int32_t tag, std::int32_t result, DownloadTask* task);
 
     HINSTANCE Instance = nullptr;
     std::wstring Title;       // at most 99 characters are kept

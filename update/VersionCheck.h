@@ -1,7 +1,48 @@
 // The launcher's self-update: once per run, after the login page has arrived,
 // the operator's update descriptor is fetched and, when a newer version
-// applies, its installer is downloaded and started.
+// applies, the player is told, the launcher's windows are hidden, the
+// installer is downloaded (with its signature when a signing key is set),
+// started silently and the launcher ends. A failed download, a failed start
+// or a refused elevation brings the windows back and the launcher keeps
+// running; the same version is offered again at the next start.
 #pragma once
 
+#include "update/UpdateDecision.h"
+
+#include <cstdint>
+
+class CGlobalModule;
+
+// Tags of the update's downloads.
+inline constexpr std::int32_t TAG_UPDATE_DESCRIPTOR = 0;
+inline constexpr std::int32_t TAG_INSTALLER = 1;
+inline constexpr std::int32_t TAG_INSTALLER_SIGNATURE = 2;
+
+// The switches every installer is started with.
+inline constexpr wchar_t INSTALLER_SILENT_SWITCH[] = L"/S";
+inline constexpr wchar_t INSTALLER_UPGRADE_SWITCH[] = L"/PXUPGRADE";
+
+// A descriptor larger than this is no descriptor: it is not read, and no
+// update is offered.
+inline constexpr std::uintmax_t MAX_DESCRIPTOR_BYTES = 64 * 1024;
+
 // Starts the version check; every later call in the same run does nothing.
+// On the UI thread.
 void StartVersionCheck();
+
+// Queues the installer download (with no once-only rule of its own).
+void StartInstallerDownload(CGlobalModule& module);
+
+// The DownloadCallback of both update downloads; context is the
+// CGlobalModule. Only DL_FINISHED is acted on.
+void OnUpdateDownloadEvent(void* context, std::int32_t tag, std::int32_t event, std::int32_t result,
+                           intptr_t value);
+
+// The facts the decision needs, read from a downloaded descriptor and from
+// "LastUpgrade.ini". A descriptor above MAX_DESCRIPTOR_BYTES reads as empty.
+UpdateFacts ReadUpdateFacts(const std::wstring& descriptorPath,
+                            const std::wstring& lastUpgradeIniPath);
+
+// True when the launcher runs with full rights, or as CurrentUpdateSettings
+// says.
+bool IsProcessElevated();

@@ -1,0 +1,4 @@
+// For tests only: lets one test process run the once-per-run check again.
+#pragma once
+
+void ResetVersionCheckForTesting();
