@@ -3,6 +3,7 @@
 #include "platform/TextCodec.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <curl/curl.h>
 #include <mutex>
@@ -163,6 +164,12 @@ HttpStep CCurlHttpSession::Send(const HttpRequest& request) {
     curl_easy_setopt(Easy, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_SIZE);
     curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The usual OpenSSL variable for another trusted bundle (a company's own
+    // certificate authority, a test's); libcurl itself only knows its
+    // built-in path.
+    if (const char* bundle = std::getenv("SSL_CERT_FILE"); bundle != nullptr && *bundle != '\0') {
+        curl_easy_setopt(Easy, CURLOPT_CAINFO, bundle);
+    }
     curl_easy_setopt(Easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
     curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, &CurlCallbacks::OnBody);

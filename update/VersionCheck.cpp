@@ -4,14 +4,9 @@
 #include "net/DownloadTask.h"
 #include "net/HTTPDownloader.h"
 #include "platform/Shell.h"
-#include "platform/TextCodec.h"
 #include "state/DataPaths.h"
-#include "state/IniSettings.h"
 #include "update/UpdateSettings.h"
 #include "update/VersionCheckTesting.h"
-
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -37,12 +32,6 @@ void QueueUpdateDownload(CGlobalModule& module, const std::wstring& url,
     task.Context = &module;
     task.Tag = tag;
     module.Downloader->AddTask(task);
-}
-
-bool FitsAsDescriptor(const std::wstring& path) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(plat::WideToUtf8(path), error);
-    return !error && size <= MAX_DESCRIPTOR_BYTES;
 }
 
 } // namespace
@@ -76,23 +65,6 @@ void OnUpdateDownloadEvent(void* context, std::int32_t tag, std::int32_t event, 
     }
     static_cast<CGlobalModule*>(context)->OnDownloadFinished(
         tag, result, reinterpret_cast<DownloadTask*>(value));
-}
-
-UpdateFacts ReadUpdateFacts(const std::wstring& descriptorPath,
-                            const std::wstring& lastUpgradeIniPath) {
-    UpdateFacts facts;
-    // A hostile server could hand over any amount; the settings reader takes
-    // whole files into memory.
-    if (!descriptorPath.empty() && FitsAsDescriptor(descriptorPath)) {
-        facts.CurrentVersion = ReadIniString(L"version", L"currentversion", L"", descriptorPath);
-        facts.UpgradeRange = ReadIniString(L"version", L"upgraderange", L"", descriptorPath);
-    }
-    // An empty path would mean the settings file.
-    if (!lastUpgradeIniPath.empty()) {
-        facts.LastUpgradeVersion =
-            ReadIniString(L"version", L"lastUpgradeVer", L"", lastUpgradeIniPath);
-    }
-    return facts;
 }
 
 bool IsProcessElevated() {

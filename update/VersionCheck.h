@@ -8,6 +8,7 @@
 #pragma once
 
 #include "update/UpdateDecision.h"
+#include "update/UpdateDescriptor.h"
 
 #include <cstdint>
 
@@ -22,10 +23,6 @@ inline constexpr std::int32_t TAG_INSTALLER_SIGNATURE = 2;
 inline constexpr wchar_t INSTALLER_SILENT_SWITCH[] = L"/S";
 inline constexpr wchar_t INSTALLER_UPGRADE_SWITCH[] = L"/PXUPGRADE";
 
-// A descriptor larger than this is no descriptor: it is not read, and no
-// update is offered.
-inline constexpr std::uintmax_t MAX_DESCRIPTOR_BYTES = 64 * 1024;
-
 // Starts the version check; every later call in the same run does nothing.
 // On the UI thread.
 void StartVersionCheck();
@@ -37,11 +34,6 @@ void StartInstallerDownload(CGlobalModule& module);
 // CGlobalModule. Only DL_FINISHED is acted on.
 void OnUpdateDownloadEvent(void* context, std::int32_t tag, std::int32_t event, std::int32_t result,
                            intptr_t value);
-
-// The facts the decision needs, read from a downloaded descriptor and from
-// "LastUpgrade.ini". A descriptor above MAX_DESCRIPTOR_BYTES reads as empty.
-UpdateFacts ReadUpdateFacts(const std::wstring& descriptorPath,
-                            const std::wstring& lastUpgradeIniPath);
 
 // True when the launcher runs with full rights, or as CurrentUpdateSettings
 // says.
