@@ -3,7 +3,6 @@
 // file together with the login address composed from them.
 #pragma once
 
-#include "app/LauncherVersion.h"
 #include "forms/FormBack.h"
 #include "forms/FormLogin.h"
 #include "platform/MessageLoop.h"
@@ -15,6 +14,10 @@
 class CFormGame;
 class CHTTPDownloader;
 struct DownloadTask;
+
+// The launcher's own version: sent with the login address and compared with
+// the update descriptor.
+inline constexpr int LAUNCHER_VERSION = 1000;
 
 class CGlobalModule : public plat::IMessageFilter {
 public:

@@ -1,8 +1,7 @@
-// Whether an update descriptor offers this launcher a new version: pure
-// text and number rules, no files, so every case can be tried directly.
+// Whether an update descriptor offers a launcher of a given version a new
+// one: pure text and number rules, no files, so every case can be tried
+// directly.
 #pragma once
-
-#include "app/LauncherVersion.h"
 
 #include <string>
 
@@ -24,12 +23,12 @@ int VersionNumber(const std::wstring& text);
 // Items are read as ParseInt reads them, untrimmed and with their dots, so
 // " 1000" is 1000 and "1.0.0.0" is 1. An item with more than one "-", or
 // with nothing after its "-", never matches.
-bool IsVersionInRange(const std::wstring& range, int version = LAUNCHER_VERSION);
+bool IsVersionInRange(const std::wstring& range, int version);
 
 // True when the offered version is a number above launcherVersion, above the
 // one installed last, and launcherVersion is in the offered range; tested in
 // that order.
-bool UpdateApplies(const UpdateFacts& facts, int launcherVersion = LAUNCHER_VERSION);
+bool UpdateApplies(const UpdateFacts& facts, int launcherVersion);
 
 // The prompt's text for an offered version, and its caption.
 std::wstring UpdatePromptText(const std::wstring& offeredVersion);

@@ -67,6 +67,14 @@ void OnUpdateDownloadEvent(void* context, std::int32_t tag, std::int32_t event, 
         tag, result, reinterpret_cast<DownloadTask*>(value));
 }
 
+bool IsVersionInRange(const std::wstring& range) {
+    return IsVersionInRange(range, LAUNCHER_VERSION);
+}
+
+bool UpdateApplies(const UpdateFacts& facts) {
+    return UpdateApplies(facts, LAUNCHER_VERSION);
+}
+
 bool IsProcessElevated() {
     const std::optional<bool>& stated = CurrentUpdateSettings().Elevated;
     return stated.has_value() ? *stated : plat::IsProcessElevated();

@@ -35,6 +35,10 @@ void StartInstallerDownload(CGlobalModule& module);
 void OnUpdateDownloadEvent(void* context, std::int32_t tag, std::int32_t event, std::int32_t result,
                            intptr_t value);
 
+// IsVersionInRange and UpdateApplies for this launcher (LAUNCHER_VERSION).
+bool IsVersionInRange(const std::wstring& range);
+bool UpdateApplies(const UpdateFacts& facts);
+
 // True when the launcher runs with full rights, or as CurrentUpdateSettings
 // says.
 bool IsProcessElevated();

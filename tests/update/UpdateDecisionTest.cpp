@@ -1,5 +1,8 @@
 #include "update/UpdateDecision.h"
 
+#include "app/GlobalModule.h"
+#include "update/VersionCheck.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
@@ -44,6 +47,7 @@ TEST(IsVersionInRange, ThousandsOfItemsAreReadToTheEnd) {
     }
     EXPECT_FALSE(IsVersionInRange(range));
     EXPECT_TRUE(IsVersionInRange(range + L"1000"));
+    EXPECT_TRUE(IsVersionInRange(range + L"1", 1));
 }
 
 TEST(UpdateApplies, OffersOnlyANewerVersionInRangeThatWasNotStartedBefore) {

@@ -30,7 +30,7 @@ const std::string Descriptor = ScratchFile();
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::wstring text = plat::Utf8ToWide(bytes);
-    IsVersionInRange(text);
+    IsVersionInRange(text, 1000);
     IsVersionInRange(text, 0);
     VersionNumber(text);
 
@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::wstring path = plat::Utf8ToWide(Descriptor);
     const UpdateFacts facts = ReadUpdateFacts(path, path);
-    UpdateApplies(facts);
+    UpdateApplies(facts, 1000);
     UpdatePromptText(facts.CurrentVersion);
     return 0;
 }
