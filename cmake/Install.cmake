@@ -48,9 +48,11 @@ endforeach()
 # first is the default); any other picture follows in file-name order,
 # captioned from its file name ("02-game_window.png" reads "Game window").
 set(kelvo_known_screenshots
-  "demo-login.png|The login screen with the game's login page"
-  "demo-game.png|The game window, full screen, with its title-bar shortcuts"
-  "demo-close.png|Closing the login screen asks before the launcher quits")
+  "01-login-screen.png|The login screen with the game's login page"
+  "02-game-window.png|The game window, full screen, with its title-bar shortcuts"
+  "05-close-question.png|Closing the login screen asks before the launcher quits"
+  "03-retry-label.png|A login page that cannot be reached offers a retry"
+  "04-update-offer.png|A newer version is offered before it installs itself")
 file(GLOB kelvo_screenshot_files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/docs/screenshots/*.png")
 list(SORT kelvo_screenshot_files)
 set(kelvo_screenshots "")
