@@ -197,6 +197,11 @@ int CIniFile::ReadInt(const std::wstring& section, const std::wstring& key, int 
 
 bool CIniFile::WriteString(const std::wstring& section, const std::wstring& key,
                            const std::wstring& value) const {
+    return Update(section, key, [&](const std::optional<std::wstring>&) { return value; });
+}
+
+bool CIniFile::Update(const std::wstring& section, const std::wstring& key,
+                      const ValueChange& change) const {
     const std::wstring sectionName = TrimWide(section);
     const std::wstring keyName = TrimWide(key);
     if (Path.empty() || sectionName.empty() || keyName.empty() || HasLineBreak(sectionName) ||
@@ -204,16 +209,9 @@ bool CIniFile::WriteString(const std::wstring& section, const std::wstring& key,
         keyName.find(L'=') != std::wstring::npos) {
         return false;
     }
-    std::wstring cleanValue;
-    for (wchar_t c : value) {
-        if (c != L'\r' && c != L'\n') {
-            cleanValue += c;
-        }
-    }
-    const std::string valueBytes = plat::WideToUtf8(cleanValue);
 
     // Held across read, change and replace so that a concurrent writer's
-    // change is read before ours is added, never overwritten by it.
+    // change is read before ours is made, never overwritten by it.
     plat::CFileLock lock(Path + L".lock");
     if (!lock.IsHeld()) {
         return false;
@@ -226,6 +224,22 @@ bool CIniFile::WriteString(const std::wstring& section, const std::wstring& key,
     std::vector<IniLine> lines = Parse(bytes);
     const std::string lineEnd = LineEndOf(bytes);
     const Location where = Find(lines, Fold(sectionName), Fold(keyName));
+
+    std::optional<std::wstring> current;
+    if (where.Key && lines[*where.Key].HasValue) {
+        current = CutValue(StripQuotes(lines[*where.Key].Value));
+    }
+    const std::optional<std::wstring> value = change(current);
+    if (!value) {
+        return true;
+    }
+    std::wstring cleanValue;
+    for (wchar_t c : *value) {
+        if (c != L'\r' && c != L'\n') {
+            cleanValue += c;
+        }
+    }
+    const std::string valueBytes = plat::WideToUtf8(cleanValue);
 
     auto terminate = [&](size_t index) {
         if (index < lines.size() && lines[index].Raw == lines[index].Body) {

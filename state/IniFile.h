@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 
 class CIniFile {
@@ -44,6 +46,18 @@ public:
     // existing file that cannot be read or replaced.
     bool WriteString(const std::wstring& section, const std::wstring& key,
                      const std::wstring& value) const;
+
+    // What a read-modify-write makes of a value: given the current value
+    // (as ReadString reads it; nothing when the key or its '=' is missing),
+    // the value to store, or nothing to leave the file as it is.
+    using ValueChange =
+        std::function<std::optional<std::wstring>(const std::optional<std::wstring>& current)>;
+    // Reads the key and stores what change makes of it as one step under
+    // the file's lock, so that no other writer, in this process or another,
+    // comes in between. change runs at most once, and not at all when the
+    // result is false (as for WriteString).
+    bool Update(const std::wstring& section, const std::wstring& key,
+                const ValueChange& change) const;
 
 private:
     std::wstring Path;

@@ -21,6 +21,11 @@ void WriteIniString(const std::wstring& section, const std::wstring& key, const 
     Resolve(file).WriteString(section, key, value);
 }
 
+bool UpdateIniString(const std::wstring& section, const std::wstring& key,
+                     const CIniFile::ValueChange& change, const std::wstring& file) {
+    return Resolve(file).Update(section, key, change);
+}
+
 int ReadIniInt(const std::wstring& section, const std::wstring& key, int def,
                const std::wstring& file) {
     return Resolve(file).ReadInt(section, key, def);

@@ -2,6 +2,8 @@
 // settings file, "Dexil.ini" in the data folder.
 #pragma once
 
+#include "state/IniFile.h"
+
 #include <string>
 
 std::wstring ReadIniString(const std::wstring& section, const std::wstring& key,
@@ -11,6 +13,11 @@ std::wstring ReadIniString(const std::wstring& section, const std::wstring& key,
 // default.
 void WriteIniString(const std::wstring& section, const std::wstring& key, const std::wstring& value,
                     const std::wstring& file = {});
+
+// One locked read-modify-write of a value (see CIniFile::Update); false when
+// the file could not be locked, read or written, and change did not run.
+bool UpdateIniString(const std::wstring& section, const std::wstring& key,
+                     const CIniFile::ValueChange& change, const std::wstring& file = {});
 
 int ReadIniInt(const std::wstring& section, const std::wstring& key, int def,
                const std::wstring& file = {});

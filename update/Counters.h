@@ -5,9 +5,10 @@
 
 #include <string>
 
-// This run's counter: the stored "RunCount" plus one, stored back on the
-// first call of the process and returned unchanged afterwards. 0, with
-// nothing read or written, in the setup-finished and show-desktop modes.
+// This run's counter: the stored "RunCount" plus one (a negative one counts
+// as none), read and stored back in one locked step on the first call of
+// the process and returned unchanged afterwards. 0, with nothing read or
+// written, in the setup-finished and show-desktop modes.
 int GetRunCount();
 
 // True when "ActiveCount" reads as exactly 1.

@@ -162,6 +162,21 @@ TEST_F(LaunchTest, StoredCounterAtTheTopOfTheRangeDoesNotOverflow) {
     EXPECT_EQ(module.RunCount, INT_MAX);
 }
 
+// A damaged stored counter starts counting again: this start is the first,
+// counted once, and the address carries a consistent pair.
+TEST_F(LaunchTest, NegativeOrUnreadableStoredCounterCountsAsAFirstStart) {
+    for (const char* stored : {"-1", "-2147483648", "abc"}) {
+        WriteFile(SettingsPath(), std::string("[Common]\nRunCount=") + stored + "\n");
+        CGlobalModule module;
+        const std::string url = Utf8(module.GetLoginUrl());
+        EXPECT_EQ(module.RunCount, 1) << stored;
+        EXPECT_EQ(GetRunCount(), 1) << stored;
+        EXPECT_NE(url.find("&runcount=1&"), std::string::npos) << stored << " " << url;
+        EXPECT_NE(url.find("&regtimes=1"), std::string::npos) << stored << " " << url;
+        EXPECT_EQ(Settings().ReadString(L"Common", L"RunCount", L""), L"1") << stored;
+    }
+}
+
 TEST_F(LaunchTest, ActivationMarkerIsExactlyOne) {
     CGlobalModule module;
     struct Case {

@@ -136,6 +136,43 @@ TEST_F(RunModesTest, InstallerStartsAreNotCountedButStillRecordInstallTime) {
     EXPECT_EQ(Settings().ReadInt(L"Common", L"RunCount", 0), 6);
 }
 
+// Launchers started together, as a double click on a slow desktop does,
+// each count their own start.
+TEST_F(RunModesTest, PairsOfStartsAtTheSameMomentEachCountOnce) {
+    constexpr int PAIRS = 20;
+    Settings().WriteString(L"Common", L"RunCount", L"7");
+    const int probe = open(KELVO_LAUNCH_PROBE, O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    for (int pair = 0; pair < PAIRS; ++pair) {
+        // Both wait at the gate until it opens, then start at once.
+        int gate[2];
+        ASSERT_EQ(pipe(gate), 0);
+        pid_t children[2];
+        for (pid_t& child : children) {
+            child = fork();
+            if (child == 0) {
+                close(gate[1]);
+                char c;
+                (void)read(gate[0], &c, 1);
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, STDOUT_FILENO);
+                char* argv[] = {const_cast<char*>(KELVO_LAUNCH_PROBE), nullptr};
+                fexecve(probe, argv, environ);
+                _exit(127);
+            }
+        }
+        close(gate[0]);
+        close(gate[1]);
+        for (pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "probe status " << status;
+        }
+    }
+    close(probe);
+    EXPECT_EQ(Settings().ReadInt(L"Common", L"RunCount", 0), 7 + 2 * PAIRS);
+}
+
 // Without any way to find the user's folders the launcher must still start,
 // with the default settings, and must not write anywhere else instead.
 TEST_F(RunModesTest, WithoutAnyUserFolderStartsOnDefaultsAndWritesNothing) {

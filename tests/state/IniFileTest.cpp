@@ -249,6 +249,54 @@ TEST_F(IniFileTest, ConcurrentWritersInSeveralProcessesLoseNothing) {
     }
 }
 
+// Several processes raise one counter by reading and writing it in one
+// locked step: every raise counts.
+TEST_F(IniFileTest, UpdateIsOneStepAcrossProcesses) {
+    constexpr int PROCESSES = 4;
+    constexpr int RAISES = 50;
+    Put("[Common]\nCount=\"0\"\n");
+    std::vector<pid_t> children;
+    for (int p = 0; p < PROCESSES; ++p) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (int i = 0; i < RAISES; ++i) {
+                const bool ok = Ini().Update(L"Common", L"count", [](const auto& current) {
+                    return std::optional(std::to_wstring(std::stoi(current.value()) + 1));
+                });
+                if (!ok) {
+                    _exit(1);
+                }
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid;
+    }
+    EXPECT_EQ(Ini().ReadInt(L"Common", L"Count", 0), PROCESSES * RAISES);
+
+    // A missing key is told apart from an empty one, and no answer leaves
+    // the file exactly as it was.
+    Put("[Common]\nEmpty=\n");
+    std::vector<std::optional<std::wstring>> seen;
+    auto look = [&](const std::optional<std::wstring>& current) {
+        seen.push_back(current);
+        return std::optional<std::wstring>();
+    };
+    EXPECT_TRUE(Ini().Update(L"Common", L"Empty", look));
+    EXPECT_TRUE(Ini().Update(L"Common", L"Absent", look));
+    EXPECT_TRUE(Ini().Update(L"Other", L"Absent", look));
+    EXPECT_EQ(seen, (std::vector<std::optional<std::wstring>>{L"", std::nullopt, std::nullopt}));
+    EXPECT_EQ(Get(), "[Common]\nEmpty=\n");
+    // Without a file to keep it in, nothing is asked.
+    seen.clear();
+    EXPECT_FALSE(CIniFile(L"").Update(L"Common", L"Count", look));
+    EXPECT_TRUE(seen.empty());
+}
+
 TEST(IniSettings, EmptyFileMeansTheSettingsFile) {
     TestHomeFolder();
     WriteIniString(L"Common", L"RunCount", L"12");
