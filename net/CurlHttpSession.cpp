@@ -1,8 +1,10 @@
 #include "net/CurlHttpSession.h"
 
+#include "net/ProxyChoice.h"
 #include "platform/TextCodec.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <curl/curl.h>
@@ -13,9 +15,6 @@
 namespace {
 
 constexpr int POLL_INTERVAL_MS = 100;
-// curl's note when a response carries more body than its Content-Length;
-// curl drops the extra bytes itself and reports nothing else.
-constexpr char EXCESS_NOTE[] = "Excess found";
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -54,6 +53,7 @@ bool IsConnectFailure(int code) {
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT: // only the connect limit is set
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -65,18 +65,96 @@ bool IsConnectFailure(int code) {
     }
 }
 
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Scheme, host and port of an address, as curl reads it; empty on failure.
+std::string OriginOf(const std::string& url) {
+    CURLU* parts = curl_url();
+    if (parts == nullptr) {
+        return {};
+    }
+    std::string origin;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        origin = Lower(scheme) + "://" + Lower(host) + ":" + port;
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(parts);
+    return origin;
+}
+
+// A Location value, absolute or relative, as an absolute address; empty when
+// it cannot be one.
+std::string ResolveReference(const std::string& base, const std::string& reference) {
+    CURLU* parts = curl_url();
+    if (parts == nullptr) {
+        return {};
+    }
+    std::string resolved;
+    char* url = nullptr;
+    if (curl_url_set(parts, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(parts, CURLUPART_URL, reference.c_str(),
+                     CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_URL, &url, 0) == CURLUE_OK) {
+        resolved = url;
+    }
+    curl_free(url);
+    curl_url_cleanup(parts);
+    return resolved;
+}
+
+bool IsRedirectStatus(long code) {
+    return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
+// Digits only, no sign, no overflow: anything else is no usable length.
+bool ParseLength(const char* text, size_t length, uint64_t& value) {
+    size_t at = 0;
+    while (at < length && (text[at] == ' ' || text[at] == '\t')) {
+        ++at;
+    }
+    size_t end = length;
+    while (end > at && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
+        --end;
+    }
+    if (at == end) {
+        return false;
+    }
+    value = 0;
+    for (; at < end; ++at) {
+        const char c = text[at];
+        if (c < '0' || c > '9' || value > (UINT64_MAX - 9) / 10) {
+            return false;
+        }
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return true;
+}
+
 } // namespace
 
 struct CurlCallbacks {
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto* session = static_cast<CCurlHttpSession*>(user);
         const size_t length = size * count;
-        const bool spillFree = session->SpillOffset >= session->Spill.size();
-        if (!spillFree) {
+        if (session->SpillOffset < session->Spill.size()) {
             // One chunk is already waiting: curl keeps this one until asked.
             session->Paused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
+        session->Delivered += length;
+        session->LastHeard = CCurlHttpSession::Clock::now();
         size_t taken = 0;
         if (session->Block != nullptr) {
             taken = std::min(length, session->BlockCapacity - session->BlockUsed);
@@ -89,36 +167,18 @@ struct CurlCallbacks {
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-        auto* session = static_cast<CCurlHttpSession*>(user);
-        const size_t length = size * count;
-        const bool blankLine =
-            (length == 2 && data[0] == '\r' && data[1] == '\n') || (length == 1 && data[0] == '\n');
-        if (blankLine) {
-            long code = 0;
-            curl_easy_getinfo(session->Easy, CURLINFO_RESPONSE_CODE, &code);
-            // An interim 1xx head is followed by the real one.
-            if (code < 100 || code >= 200) {
-                session->HeadDone = true;
-            }
-        }
-        return length;
+        static_cast<CCurlHttpSession*>(user)->NoteHeader(data, size * count);
+        return size * count;
     }
 
     static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
         return static_cast<CCurlHttpSession*>(user)->StopRequested() ? 1 : 0;
     }
-
-    static int OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
-        constexpr size_t noteLength = sizeof(EXCESS_NOTE) - 1;
-        if (type == CURLINFO_TEXT && size >= noteLength &&
-            std::memcmp(data, EXCESS_NOTE, noteLength) == 0) {
-            static_cast<CCurlHttpSession*>(user)->Overran = true;
-        }
-        return 0;
-    }
 };
 
-CCurlHttpSession::CCurlHttpSession(const std::atomic<int32_t>& stopFlag) : StopFlag(stopFlag) {}
+CCurlHttpSession::CCurlHttpSession(const std::atomic<int32_t>& stopFlag) : StopFlag(stopFlag) {
+    Spill.reserve(RECEIVE_BUFFER_SIZE);
+}
 
 CCurlHttpSession::~CCurlHttpSession() {
     if (Added) {
@@ -139,8 +199,62 @@ bool CCurlHttpSession::StopRequested() const {
     return StopFlag.load() != 0;
 }
 
+void CCurlHttpSession::NoteHeader(const char* data, size_t length) {
+    LastHeard = Clock::now();
+    if (length >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
+        // A new status line: the lines before belonged to an interim answer.
+        LengthKnown = false;
+        LengthInvalid = false;
+        ContentLength = 0;
+        Location.clear();
+        return;
+    }
+    const bool blankLine =
+        (length == 2 && data[0] == '\r' && data[1] == '\n') || (length == 1 && data[0] == '\n');
+    if (blankLine) {
+        long code = 0;
+        curl_easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &code);
+        // An interim 1xx head is followed by the real one.
+        if (code < 100 || code >= 200) {
+            HeadDone = true;
+        }
+        return;
+    }
+    static constexpr char LOCATION[] = "location:";
+    constexpr size_t locationLength = sizeof(LOCATION) - 1;
+    if (length > locationLength && Lower(std::string(data, locationLength)) == LOCATION) {
+        size_t from = locationLength;
+        size_t to = length;
+        while (from < to && (data[from] == ' ' || data[from] == '\t')) {
+            ++from;
+        }
+        while (to > from && std::isspace(static_cast<unsigned char>(data[to - 1]))) {
+            --to;
+        }
+        Location.assign(data + from, to - from);
+        return;
+    }
+    static constexpr char NAME[] = "content-length:";
+    constexpr size_t nameLength = sizeof(NAME) - 1;
+    if (length < nameLength || Lower(std::string(data, nameLength)) != NAME) {
+        return;
+    }
+    uint64_t value = 0;
+    if (!ParseLength(data + nameLength, length - nameLength, value) ||
+        (LengthKnown && value != ContentLength)) {
+        // Two different lengths frame no body at all.
+        LengthInvalid = true;
+        return;
+    }
+    LengthKnown = true;
+    ContentLength = value;
+}
+
 HttpStep CCurlHttpSession::Send(const HttpRequest& request) {
     if (Easy != nullptr) {
+        return HttpStep::RequestFailed;
+    }
+    if (request.Verb != "GET" && request.Verb != "POST") {
         return HttpStep::RequestFailed;
     }
     Multi = curl_multi_init();
@@ -148,19 +262,21 @@ HttpStep CCurlHttpSession::Send(const HttpRequest& request) {
     if (Multi == nullptr || Easy == nullptr) {
         return HttpStep::ConnectFailed;
     }
+    Request = request;
 
-    const std::string url = BuildUrl(request.Target);
-    curl_easy_setopt(Easy, CURLOPT_URL, url.c_str());
-    if (!request.Target.UserName.empty()) {
-        curl_easy_setopt(Easy, CURLOPT_USERNAME, plat::WideToUtf8(request.Target.UserName).c_str());
-        curl_easy_setopt(Easy, CURLOPT_PASSWORD, plat::WideToUtf8(request.Target.Password).c_str());
-    }
-    curl_easy_setopt(Easy, CURLOPT_USERAGENT, request.UserAgent.c_str());
+    curl_easy_setopt(Easy, CURLOPT_USERAGENT, Request.UserAgent.c_str());
     curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(Easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    // Redirects are followed here, hop by hop, so each hop is checked and
+    // gets its own proxy.
     curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(Easy, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
+    // A stop must not wait for a name lookup that is still running.
+    curl_easy_setopt(Easy, CURLOPT_QUICK_EXIT, 1L);
+    curl_easy_setopt(Easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::max<int64_t>(1, Request.Options.ConnectLimit.count())));
+    curl_easy_setopt(Easy, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
     curl_easy_setopt(Easy, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_SIZE);
     curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -179,14 +295,72 @@ HttpStep CCurlHttpSession::Send(const HttpRequest& request) {
     curl_easy_setopt(Easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(Easy, CURLOPT_XFERINFOFUNCTION, &CurlCallbacks::OnProgress);
     curl_easy_setopt(Easy, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(Easy, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(Easy, CURLOPT_DEBUGFUNCTION, &CurlCallbacks::OnDebug);
-    curl_easy_setopt(Easy, CURLOPT_DEBUGDATA, this);
+
+    std::string url = BuildUrl(Request.Target);
+    const std::string origin = OriginOf(url);
+    bool withBody = Request.Verb == "POST";
+    bool withCredentials = !Request.Target.UserName.empty();
+    for (int hop = 0;; ++hop) {
+        HttpStep step = StartHop(url, withBody, withCredentials);
+        if (step == HttpStep::Ok) {
+            step = WaitForHead();
+        }
+        if (step != HttpStep::Ok || hop >= Request.Options.MaxRedirects) {
+            return step;
+        }
+        std::string next;
+        bool keepsBody = false;
+        if (!FollowableRedirect(url, next, keepsBody)) {
+            return HttpStep::Ok;
+        }
+        withBody = withBody && keepsBody;
+        // The address's credentials are for its own origin only.
+        withCredentials = withCredentials && OriginOf(next) == origin;
+        url = next;
+    }
+}
+
+HttpStep CCurlHttpSession::StartHop(const std::string& url, bool withBody, bool withCredentials) {
+    if (Added) {
+        curl_multi_remove_handle(Multi, Easy);
+        Added = false;
+    }
+    ForgetResponse();
+    curl_easy_setopt(Easy, CURLOPT_URL, url.c_str());
+    if (withCredentials) {
+        curl_easy_setopt(Easy, CURLOPT_USERNAME, plat::WideToUtf8(Request.Target.UserName).c_str());
+        curl_easy_setopt(Easy, CURLOPT_PASSWORD, plat::WideToUtf8(Request.Target.Password).c_str());
+    } else {
+        curl_easy_setopt(Easy, CURLOPT_USERNAME, nullptr);
+        curl_easy_setopt(Easy, CURLOPT_PASSWORD, nullptr);
+    }
+    if (Request.Options.FindProxies) {
+        std::string proxy;
+        const bool usable = ChooseProxy(Request.Options.FindProxies(url, StopFlag), proxy);
+        if (StopRequested()) {
+            return HttpStep::Cancelled;
+        }
+        if (!usable) {
+            return HttpStep::ConnectFailed;
+        }
+        // An empty name means no proxy, whatever the environment says.
+        curl_easy_setopt(Easy, CURLOPT_PROXY, proxy.c_str());
+    }
 
     // Only the caller's headers besides Host, User-Agent and the body length:
     // curl would otherwise add an Accept line and, for a body, wait for a
     // "100 Continue" the server may never send.
-    std::vector<std::string> lines = request.Headers;
+    if (HeaderList != nullptr) {
+        curl_easy_setopt(Easy, CURLOPT_HTTPHEADER, nullptr);
+        curl_slist_free_all(HeaderList);
+        HeaderList = nullptr;
+    }
+    std::vector<std::string> lines;
+    for (const std::string& line : Request.Headers) {
+        if (withBody || Lower(line.substr(0, 13)) != "content-type:") {
+            lines.push_back(line);
+        }
+    }
     lines.emplace_back("Accept:");
     lines.emplace_back("Expect:");
     for (const std::string& line : lines) {
@@ -198,28 +372,43 @@ HttpStep CCurlHttpSession::Send(const HttpRequest& request) {
     }
     curl_easy_setopt(Easy, CURLOPT_HTTPHEADER, HeaderList);
 
-    if (request.Verb == "POST") {
+    if (withBody) {
         curl_easy_setopt(Easy, CURLOPT_POST, 1L);
         curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE,
-                         static_cast<curl_off_t>(request.BodyLength));
-        curl_easy_setopt(Easy, CURLOPT_POSTFIELDS, request.Body != nullptr ? request.Body : "");
-    } else if (request.Verb == "GET") {
-        curl_easy_setopt(Easy, CURLOPT_HTTPGET, 1L);
+                         static_cast<curl_off_t>(Request.BodyLength));
+        curl_easy_setopt(Easy, CURLOPT_POSTFIELDS, Request.Body != nullptr ? Request.Body : "");
     } else {
-        return HttpStep::RequestFailed;
+        curl_easy_setopt(Easy, CURLOPT_HTTPGET, 1L);
     }
 
     if (curl_multi_add_handle(Multi, Easy) != CURLM_OK) {
         return HttpStep::RequestFailed;
     }
     Added = true;
+    return HttpStep::Ok;
+}
 
+HttpStep CCurlHttpSession::WaitForHead() {
+    // The silence limit runs once the request is on its way; before that the
+    // connect limit applies.
+    bool connected = false;
     while (!HeadDone && !Done) {
         if (StopRequested()) {
             return HttpStep::Cancelled;
         }
         if (!Pump()) {
             return HttpStep::RequestFailed;
+        }
+        if (!connected) {
+            curl_off_t pretransfer = 0;
+            curl_easy_getinfo(Easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+            if (pretransfer > 0) {
+                connected = true;
+                LastHeard = std::max(LastHeard, Clock::now());
+            }
+        }
+        if (connected && !HeadDone && !Done && SilentTooLong()) {
+            return HttpStep::ReadFailed;
         }
     }
     if (HeadDone || DoneResult == CURLE_OK) {
@@ -229,6 +418,41 @@ HttpStep CCurlHttpSession::Send(const HttpRequest& request) {
         return HttpStep::Cancelled;
     }
     return IsConnectFailure(DoneResult) ? HttpStep::ConnectFailed : HttpStep::RequestFailed;
+}
+
+bool CCurlHttpSession::FollowableRedirect(const std::string& from, std::string& to,
+                                          bool& keepsBody) {
+    long code = 0;
+    if (curl_easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK ||
+        !IsRedirectStatus(code) || Location.empty()) {
+        return false;
+    }
+    // curl names the target only once the whole answer has arrived, so the
+    // Location line is resolved against the current address here.
+    to = ResolveReference(from, Location);
+    const std::string fromScheme = Lower(from.substr(0, from.find(':')));
+    const std::string toScheme = Lower(to.substr(0, to.find(':')));
+    // Never from https down to plain http, and never to another kind of address.
+    const bool allowed = toScheme == "https" || (toScheme == "http" && fromScheme == "http");
+    // 307 and 308 repeat the request as it was; the others, as browsers do,
+    // fetch the new address with a GET.
+    keepsBody = code == 307 || code == 308;
+    return allowed;
+}
+
+void CCurlHttpSession::ForgetResponse() {
+    LastHeard = Clock::now();
+    HeadDone = false;
+    Done = false;
+    DoneResult = 0;
+    Paused = false;
+    LengthKnown = false;
+    LengthInvalid = false;
+    ContentLength = 0;
+    Location.clear();
+    Delivered = 0;
+    Spill.clear();
+    SpillOffset = 0;
 }
 
 bool CCurlHttpSession::QueryStatus(uint32_t& status) {
@@ -242,13 +466,10 @@ bool CCurlHttpSession::QueryStatus(uint32_t& status) {
 }
 
 bool CCurlHttpSession::QueryContentLength(uint64_t& length) {
-    curl_off_t value = -1;
-    if (Easy == nullptr ||
-        curl_easy_getinfo(Easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &value) != CURLE_OK ||
-        value < 0) {
+    if (Easy == nullptr || !LengthKnown || LengthInvalid) {
         return false;
     }
-    length = static_cast<uint64_t>(value);
+    length = ContentLength;
     return true;
 }
 
@@ -261,6 +482,8 @@ HttpStep CCurlHttpSession::Read(char* block, size_t capacity, size_t& got) {
     BlockCapacity = capacity;
     BlockUsed = 0;
     TakeSpill();
+    // Time spent elsewhere between reads is not the server's silence.
+    LastHeard = Clock::now();
 
     HttpStep step = HttpStep::Ok;
     while (BlockUsed < BlockCapacity && !Done) {
@@ -283,6 +506,10 @@ HttpStep CCurlHttpSession::Read(char* block, size_t capacity, size_t& got) {
             step = HttpStep::ReadFailed;
             break;
         }
+        if (BlockUsed < BlockCapacity && !Done && SilentTooLong()) {
+            step = HttpStep::ReadFailed;
+            break;
+        }
     }
     got = BlockUsed;
     Block = nullptr;
@@ -295,6 +522,10 @@ HttpStep CCurlHttpSession::Read(char* block, size_t capacity, size_t& got) {
     return DoneResult == CURLE_ABORTED_BY_CALLBACK ? HttpStep::Cancelled : HttpStep::ReadFailed;
 }
 
+bool CCurlHttpSession::SilentTooLong() const {
+    return Clock::now() - LastHeard > Request.Options.IdleLimit;
+}
+
 bool CCurlHttpSession::Pump() {
     int running = 0;
     if (curl_multi_perform(Multi, &running) != CURLM_OK) {
@@ -303,7 +534,10 @@ bool CCurlHttpSession::Pump() {
     CollectDone();
     const bool waiting = !HeadDone || (Block != nullptr && BlockUsed < BlockCapacity);
     if (!Done && waiting) {
-        if (curl_multi_poll(Multi, nullptr, 0, POLL_INTERVAL_MS, nullptr) != CURLM_OK) {
+        // Short silence limits (tests) are noticed within a fifth of themselves.
+        const int wait = static_cast<int>(
+            std::clamp<int64_t>(Request.Options.IdleLimit.count() / 5, 10, POLL_INTERVAL_MS));
+        if (curl_multi_poll(Multi, nullptr, 0, wait, nullptr) != CURLM_OK) {
             return false;
         }
     }
@@ -320,7 +554,7 @@ void CCurlHttpSession::CollectDone() {
     }
 }
 
-size_t CCurlHttpSession::TakeSpill() {
+void CCurlHttpSession::TakeSpill() {
     const size_t waiting = Spill.size() - SpillOffset;
     const size_t taken = std::min(waiting, BlockCapacity - BlockUsed);
     if (taken > 0) {
@@ -332,7 +566,6 @@ size_t CCurlHttpSession::TakeSpill() {
         Spill.clear();
         SpillOffset = 0;
     }
-    return taken;
 }
 
 std::unique_ptr<IHttpSession> CreateHttpSession(const std::atomic<int32_t>& stopFlag) {

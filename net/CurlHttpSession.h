@@ -7,7 +7,9 @@
 #include "net/HttpSession.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct curl_slist;
@@ -23,33 +25,50 @@ public:
     bool QueryStatus(uint32_t& status) override;
     bool QueryContentLength(uint64_t& length) override;
     HttpStep Read(char* block, size_t capacity, size_t& got) override;
-    bool BodyOverran() const override { return Overran; }
+    bool BodyOverran() const override { return LengthKnown && Delivered > ContentLength; }
 
-    // curl's own receive size; a chunk never exceeds one read block then.
-    static constexpr long RECEIVE_BUFFER_SIZE = 10240;
+    // curl's own receive size, as large as the command-line client uses, so
+    // a fast body costs few system calls.
+    static constexpr long RECEIVE_BUFFER_SIZE = 100 * 1024;
 
 private:
+    using Clock = std::chrono::steady_clock;
     friend struct CurlCallbacks;
 
     bool StopRequested() const;
+    // Sets up and starts one request of a redirect chain.
+    HttpStep StartHop(const std::string& url, bool withBody, bool withCredentials);
+    HttpStep WaitForHead();
+    // The address the current answer redirects to, when it may be followed.
+    bool FollowableRedirect(const std::string& from, std::string& to, bool& keepsBody);
+    void ForgetResponse();
     // One round of network work, then a wait of at most one poll interval
     // when nothing is ready. False when curl itself failed.
     bool Pump();
     void CollectDone();
-    HttpStep StepOfResult() const;
-    size_t TakeSpill();
+    bool SilentTooLong() const;
+    void TakeSpill();
+    void NoteHeader(const char* data, size_t length);
 
     const std::atomic<int32_t>& StopFlag;
     void* Multi = nullptr;
     void* Easy = nullptr;
     curl_slist* HeaderList = nullptr;
     bool Added = false;
+    HttpRequest Request;
 
     bool HeadDone = false;
     bool Done = false;
     int DoneResult = 0;
-    bool Overran = false;
     bool Paused = false;
+    // The length the final answer announced; curl is told to ignore it so
+    // that a body running past it reaches us and can be caught.
+    bool LengthKnown = false;
+    bool LengthInvalid = false;
+    uint64_t ContentLength = 0;
+    uint64_t Delivered = 0;
+    std::string Location;
+    Clock::time_point LastHeard;
 
     char* Block = nullptr;
     size_t BlockCapacity = 0;

@@ -2,13 +2,14 @@
 
 #include "net/HTTPDownloader.h"
 #include "net/HttpSession.h"
+#include "net/PartFile.h"
 #include "net/UrlParts.h"
 #include "platform/TextCodec.h"
 #include "state/DataPaths.h"
 #include "state/TextUtil.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <limits>
 #include <thread>
 #include <unistd.h>
@@ -73,21 +74,28 @@ void CDownloadWorker::RequestStop() {
     WakeEvent.Set();
 }
 
-void CDownloadWorker::Stop() {
+bool CDownloadWorker::Stop() {
     RequestStop();
-    Holder.EndWithin(DL_STOP_WAIT);
+    return Holder.EndWithin(DL_STOP_WAIT);
+}
+
+void CDownloadWorker::Notify(const DownloadTask& task, int32_t event, int32_t result,
+                             intptr_t value) {
+    if (task.Callback != nullptr && !StopRequested()) {
+        task.Callback(task.Context, task.Tag, event, result, value);
+    }
 }
 
 void CDownloadWorker::ProcessTask(std::unique_ptr<DownloadTask> task) {
     if (!task) {
         return;
     }
-    if (task->Callback != nullptr) {
-        task->Callback(task->Context, task->Tag, DL_STARTED, 0, 0);
-    }
+    Notify(*task, DL_STARTED, 0, 0);
+    // A negative count would skip every attempt and report an untried task as done.
+    const int32_t retries = std::max<int32_t>(task->RetryCount, 0);
     int32_t result = DL_OK;
     if (!StopRequested()) {
-        for (int32_t attempt = 0; attempt <= task->RetryCount;) {
+        for (int32_t attempt = 0; attempt <= retries;) {
             result = Transfer(*task);
             if (result == DL_OK) {
                 break;
@@ -96,7 +104,7 @@ void CDownloadWorker::ProcessTask(std::unique_ptr<DownloadTask> task) {
             if (StopRequested()) {
                 break;
             }
-            if (attempt <= task->RetryCount) {
+            if (attempt <= retries) {
                 for (int step = 0; step < DL_RETRY_PAUSE_STEPS && !StopRequested(); ++step) {
                     std::this_thread::sleep_for(DL_RETRY_PAUSE_STEP);
                 }
@@ -107,10 +115,7 @@ void CDownloadWorker::ProcessTask(std::unique_ptr<DownloadTask> task) {
         }
     }
     if (!StopRequested()) {
-        if (task->Callback != nullptr) {
-            task->Callback(task->Context, task->Tag, DL_FINISHED, result,
-                           reinterpret_cast<intptr_t>(task.get()));
-        }
+        Notify(*task, DL_FINISHED, result, reinterpret_cast<intptr_t>(task.get()));
         if (result == DL_OK) {
             return;
         }
@@ -139,6 +144,7 @@ int32_t CDownloadWorker::Transfer(DownloadTask& task) {
     HttpRequest request;
     request.Target = std::move(target);
     request.UserAgent = DL_USER_AGENT;
+    request.Options = Options;
     if (task.HasBody()) {
         request.Verb = "POST";
         request.Headers.emplace_back(DL_POST_CONTENT_TYPE);
@@ -154,6 +160,9 @@ int32_t CDownloadWorker::Transfer(DownloadTask& task) {
         return DL_CANCELLED;
     case HttpStep::ConnectFailed:
         return DL_ERR_CONNECT;
+    case HttpStep::ReadFailed:
+        // Connected and asked, but the answer never came.
+        return DL_ERR_READ;
     default:
         return DL_ERR_REQUEST;
     }
@@ -162,7 +171,7 @@ int32_t CDownloadWorker::Transfer(DownloadTask& task) {
     }
 
     uint32_t status = 0;
-    if (!session->QueryStatus(status) || status >= 400) {
+    if (!session->QueryStatus(status) || !IsCompleteAnswer(status)) {
         return DL_ERR_STATUS;
     }
     if (task.FilePath.empty()) {
@@ -178,17 +187,27 @@ int32_t CDownloadWorker::Transfer(DownloadTask& task) {
         return DL_CANCELLED;
     }
 
-    const int fd = ::open(plat::WideToUtf8(task.FilePath).c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    CPartFile part;
+    if (!part.Create(plat::WideToUtf8(task.FilePath))) {
         return DL_ERR_CREATE_FILE;
     }
-    int32_t result = CopyBody(*session, task, fd, length);
-    // Some file systems only report a failed write when the file is closed.
-    if (::close(fd) != 0 && result == DL_OK) {
-        result = DL_ERR_WRITE;
+    const int32_t result = CopyBody(*session, task, part.Fd(), length);
+    return result == DL_OK ? part.Commit() : result;
+}
+
+bool CDownloadWorker::IsCompleteAnswer(uint32_t status) {
+    switch (status) {
+    case 206:
+    case 301:
+    case 302:
+    case 303:
+    case 304:
+    case 307:
+    case 308:
+        return false;
+    default:
+        return status < 400;
     }
-    return result;
 }
 
 void CDownloadWorker::NameDestination(DownloadTask& task) {
@@ -223,10 +242,7 @@ int32_t CDownloadWorker::CopyBody(IHttpSession& session, DownloadTask& task, int
             return DL_ERR_READ;
         }
         remaining -= got;
-        if (task.Callback != nullptr) {
-            task.Callback(task.Context, task.Tag, DL_PROGRESS, 0,
-                          ProgressPercent(length, remaining));
-        }
+        Notify(task, DL_PROGRESS, 0, ProgressPercent(length, remaining));
         if (!WriteAll(fd, block, got)) {
             return DL_ERR_WRITE;
         }

@@ -5,6 +5,7 @@
 #include "net/DownloadTask.h"
 #include "net/Event.h"
 #include "net/ThreadHolder.h"
+#include "net/TransferOptions.h"
 
 #include <chrono>
 #include <cstdint>
@@ -25,7 +26,8 @@ constexpr char DL_POST_CONTENT_TYPE[] =
 
 class CDownloadWorker {
 public:
-    explicit CDownloadWorker(CHTTPDownloader* owner) : Owner(owner) {}
+    explicit CDownloadWorker(CHTTPDownloader* owner, TransferOptions options = {})
+        : Owner(owner), Options(std::move(options)) {}
     CDownloadWorker(const CDownloadWorker&) = delete;
     CDownloadWorker& operator=(const CDownloadWorker&) = delete;
 
@@ -34,15 +36,20 @@ public:
     // Sets the stop flag and wakes the thread without waiting for it.
     void RequestStop();
     // Asks the thread to end and waits up to DL_STOP_WAIT. A thread that is
-    // still busy then is left to end on its own; it keeps this worker alive
-    // and no longer touches the owner. Not for the worker's own thread.
-    void Stop();
+    // still busy then is left to end on its own; it keeps this worker alive,
+    // no longer touches the owner and starts no further callback. Not for the
+    // worker's own thread. False when the thread was left running.
+    bool Stop();
 
     // Runs the attempts of a task, sends its start and finish notifications
     // and deletes a failed destination when asked; the task is gone after.
     void ProcessTask(std::unique_ptr<DownloadTask> task);
     // One HTTP attempt; may rewrite the task's FilePath once.
     int32_t Transfer(DownloadTask& task);
+    // Whether a final status is a whole answer to a plain request. Redirects
+    // that reach this point could not be followed; 206 and 304 answer
+    // questions this downloader never asks.
+    static bool IsCompleteAnswer(uint32_t status);
 
     // How much of a body of `length` bytes has arrived, 0-100, when `remaining`
     // bytes are still due.
@@ -56,9 +63,13 @@ public:
     CThreadHolder Holder;
     CHTTPDownloader* Owner;
     CEvent WakeEvent;
+    TransferOptions Options;
 
 private:
     bool StopRequested() const { return Holder.StopFlag.load() != 0; }
+    // Calls the task's callback unless a stop was requested: once stopped, a
+    // worker never calls into its owner's code again.
+    void Notify(const DownloadTask& task, int32_t event, int32_t result, intptr_t value);
     std::unique_ptr<DownloadTask> TakeTask();
     void NameDestination(DownloadTask& task);
 

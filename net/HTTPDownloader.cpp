@@ -7,13 +7,17 @@ CHTTPDownloader::~CHTTPDownloader() {
 }
 
 bool CHTTPDownloader::Start() {
-    if (Started) {
-        return true;
+    std::lock_guard<std::mutex> starting(StartLock);
+    {
+        std::lock_guard<std::mutex> guard(PendingLock);
+        if (Started) {
+            return true;
+        }
     }
     for (int32_t i = 0; i < WorkerCount; ++i) {
         std::shared_ptr<CDownloadWorker> worker;
         try {
-            worker = std::make_shared<CDownloadWorker>(this);
+            worker = std::make_shared<CDownloadWorker>(this, Options);
         } catch (const std::bad_alloc&) {
             continue;
         }
@@ -65,9 +69,10 @@ std::unique_ptr<DownloadTask> CHTTPDownloader::PopTask() {
     return task;
 }
 
-void CHTTPDownloader::StopAll() {
+bool CHTTPDownloader::StopAll() {
     std::vector<std::shared_ptr<CDownloadWorker>> stopping;
     {
+        std::lock_guard<std::mutex> starting(StartLock);
         std::lock_guard<std::mutex> guard(PendingLock);
         stopping.swap(Workers);
         Started = false;
@@ -77,7 +82,9 @@ void CHTTPDownloader::StopAll() {
     for (const std::shared_ptr<CDownloadWorker>& worker : stopping) {
         worker->RequestStop();
     }
+    bool allEnded = true;
     for (const std::shared_ptr<CDownloadWorker>& worker : stopping) {
-        worker->Stop();
+        allEnded = worker->Stop() && allEnded;
     }
+    return allEnded;
 }

@@ -26,8 +26,10 @@ public:
     bool AddTask(const DownloadTask& task);
     // The oldest pending task, or null; the caller owns it.
     std::unique_ptr<DownloadTask> PopTask();
-    // Stops and releases every worker; pending tasks stay queued.
-    void StopAll();
+    // Stops and releases every worker; pending tasks stay queued. False when
+    // a worker was still busy after the stop wait and was left to end on its
+    // own (inside a callback, say).
+    bool StopAll();
 
     std::deque<std::unique_ptr<DownloadTask>> Pending;
     // Guards Pending and Workers, and is never held while a task runs or a
@@ -35,6 +37,13 @@ public:
     std::mutex PendingLock;
     std::atomic<bool> Started{false};
     int32_t WorkerCount = 2;
+    // Handed to every worker that Start creates.
+    TransferOptions Options;
     // Shared with each worker's thread, which keeps its worker alive until it ends.
     std::vector<std::shared_ptr<CDownloadWorker>> Workers;
+
+private:
+    // Makes Start and StopAll whole steps: a Start from a worker's callback
+    // and one from the owner's thread cannot both find the service unstarted.
+    std::mutex StartLock;
 };

@@ -2,6 +2,7 @@
 // transfer logic does not depend on which HTTP library carries them out.
 #pragma once
 
+#include "net/TransferOptions.h"
 #include "net/UrlParts.h"
 
 #include <atomic>
@@ -17,7 +18,7 @@ enum class HttpStep {
     ConnectFailed,
     // The request could not be sent or no response head came back.
     RequestFailed,
-    // The body could not be read to its end.
+    // The body could not be read to its end, or the server fell silent.
     ReadFailed,
     // The stop flag was seen while waiting on the network.
     Cancelled,
@@ -32,13 +33,17 @@ struct HttpRequest {
     std::vector<std::string> Headers;
     const char* Body = nullptr;
     size_t BodyLength = 0;
+    TransferOptions Options;
 };
 
 class IHttpSession {
 public:
     virtual ~IHttpSession() = default;
 
-    // Sends the request and waits until the head of the final response has arrived.
+    // Sends the request and waits until the head of the final response has
+    // arrived. Redirects are followed up to Options.MaxRedirects hops, from
+    // http to http or https and from https only to https; a redirect that may
+    // not be followed is itself the final response.
     virtual HttpStep Send(const HttpRequest& request) = 0;
     virtual bool QueryStatus(uint32_t& status) = 0;
     // False when the response announced no length.

@@ -4,6 +4,7 @@
 #include "TestHttpServer.h"
 #include "net/DownloadWorker.h"
 #include "net/HttpSession.h"
+#include "net/ProxyChoice.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -33,8 +34,9 @@ void ClearProxies() {
 }
 
 // Runs a task the way a worker does, on the calling thread.
-int32_t RunTask(const DownloadTask& task, DownloadRecorder& recorder) {
-    CDownloadWorker worker(nullptr);
+int32_t RunTask(const DownloadTask& task, DownloadRecorder& recorder,
+                const TransferOptions& options = {}) {
+    CDownloadWorker worker(nullptr, options);
     worker.Holder.StopFlag = 0;
     worker.ProcessTask(DownloadTask::MakeQueuedCopy(task));
     const auto finished = recorder.Of(DL_FINISHED);
@@ -85,72 +87,137 @@ std::string RequestLine(const std::string& head) {
     return head.substr(0, head.find("\r\n"));
 }
 
+std::string RequestPath(const std::string& head) {
+    const std::string line = RequestLine(head);
+    const size_t from = line.find(' ') + 1;
+    return line.substr(from, line.find(' ', from) - from);
+}
+
 const std::string LARGE_BODY = PatternBody(25000);
 const std::string SLOW_BODY = PatternBody(50000);
 
+std::string Redirect(int status, const std::string& location) {
+    return "HTTP/1.1 " + std::to_string(status) + " Moved\r\nLocation: " + location +
+           "\r\nContent-Length: 5\r\n\r\nmoved";
+}
+
 struct ServerCase {
     const char* Name;
-    std::function<void(int fd, CTestHttpServer& server)> Respond;
+    std::function<void(int fd, const std::string& path, CTestHttpServer& server)> Respond;
     bool Store;
     int32_t Expected;
     // The destination's content afterwards; nullopt when none may be left.
     std::optional<std::string> Stored;
+    size_t Requests = 1;
 };
 
 const ServerCase SERVER_CASES[] = {
     {"Ok200",
-     [](int fd, auto&) {
+     [](int fd, auto&, auto&) {
          CTestHttpServer::SendAll(fd, CTestHttpServer::Response(200, LARGE_BODY));
      },
      true, DL_OK, LARGE_BODY},
     {"Status399",
-     [](int fd, auto&) { CTestHttpServer::SendAll(fd, CTestHttpServer::Response(399, "fine")); },
-     true, DL_OK, "fine"},
-    {"RedirectNotFollowed",
-     [](int fd, auto&) {
-         CTestHttpServer::SendAll(fd, "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\n"
-                                      "Content-Length: 5\r\n\r\nmoved");
+     [](int fd, auto&, auto&) {
+         CTestHttpServer::SendAll(fd, CTestHttpServer::Response(399, "fine"));
      },
-     true, DL_OK, "moved"},
+     true, DL_OK, "fine"},
+    // Every kind of redirect, relative and absolute, ends at the real file.
+    {"RedirectChainToTheFile",
+     [](int fd, const std::string& path, CTestHttpServer& server) {
+         const std::string self = "http://127.0.0.1:" + std::to_string(server.Port());
+         const std::string answer =
+             path == "/file.bin" ? Redirect(301, "/two")
+             : path == "/two"    ? Redirect(302, self + "/three")
+             : path == "/three"  ? Redirect(303, "four")
+             : path == "/four"
+                 ? Redirect(307, "//127.0.0.1:" + std::to_string(server.Port()) + "/five")
+             : path == "/five"     ? Redirect(308, "/real.bin")
+             : path == "/real.bin" ? CTestHttpServer::Response(200, LARGE_BODY)
+                                   : CTestHttpServer::Response(404, "");
+         CTestHttpServer::SendAll(fd, answer);
+     },
+     true, DL_OK, LARGE_BODY, 6},
+    {"RedirectChainWithoutDestination",
+     [](int fd, const std::string& path, auto&) {
+         CTestHttpServer::SendAll(fd, path == "/file.bin"
+                                          ? Redirect(302, "/gone")
+                                          : CTestHttpServer::Response(404, "missing"));
+     },
+     false, DL_ERR_STATUS, std::nullopt, 2},
+    {"RedirectToItselfIsALoop",
+     [](int fd, auto&, auto&) { CTestHttpServer::SendAll(fd, Redirect(302, "/file.bin")); }, true,
+     DL_ERR_STATUS, std::nullopt, 11},
+    {"RedirectWithoutLocation",
+     [](int fd, auto&, auto&) {
+         CTestHttpServer::SendAll(fd, CTestHttpServer::Response(302, "moved"));
+     },
+     true, DL_ERR_STATUS, std::nullopt},
+    {"RedirectToAnotherKindOfAddress",
+     [](int fd, auto&, auto&) {
+         CTestHttpServer::SendAll(fd, Redirect(301, "file:///etc/passwd"));
+     },
+     true, DL_ERR_STATUS, std::nullopt},
+    // Answers to questions never asked (If-Modified-Since, Range).
+    {"NotModified304",
+     [](int fd, auto&, auto&) {
+         CTestHttpServer::SendAll(fd, "HTTP/1.1 304 Not Modified\r\nConnection: close\r\n\r\n");
+     },
+     true, DL_ERR_STATUS, std::nullopt},
+    {"Partial206",
+     [](int fd, auto&, auto&) {
+         CTestHttpServer::SendAll(fd, CTestHttpServer::Response(206, "part"));
+     },
+     true, DL_ERR_STATUS, std::nullopt},
     {"Status400",
-     [](int fd, auto&) { CTestHttpServer::SendAll(fd, CTestHttpServer::Response(400, "bad")); },
+     [](int fd, auto&, auto&) {
+         CTestHttpServer::SendAll(fd, CTestHttpServer::Response(400, "bad"));
+     },
      true, DL_ERR_STATUS, std::nullopt},
     {"Status500",
-     [](int fd, auto&) { CTestHttpServer::SendAll(fd, CTestHttpServer::Response(500, "oops")); },
+     [](int fd, auto&, auto&) {
+         CTestHttpServer::SendAll(fd, CTestHttpServer::Response(500, "oops"));
+     },
      true, DL_ERR_STATUS, std::nullopt},
     {"NoLengthWithDestination",
-     [](int fd, auto&) {
+     [](int fd, auto&, auto&) {
          CTestHttpServer::SendAll(fd, CTestHttpServer::Response(200, "body", false));
      },
      true, DL_ERR_STATUS, std::nullopt},
+    {"ConflictingLengths",
+     [](int fd, auto&, auto&) {
+         CTestHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n"
+                                      "Content-Length: 9\r\n\r\nbody");
+     },
+     true, DL_ERR_STATUS, std::nullopt},
     {"NoLengthWithoutDestination",
-     [](int fd, auto&) {
+     [](int fd, auto&, auto&) {
          CTestHttpServer::SendAll(fd, CTestHttpServer::Response(200, "body", false));
      },
      false, DL_OK, std::nullopt},
     {"StalledBodyWithoutDestination",
-     [](int fd, CTestHttpServer& server) {
+     [](int fd, auto&, CTestHttpServer& server) {
          CTestHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nabc");
          server.WaitForRelease();
      },
      false, DL_OK, std::nullopt},
     {"EmptyBody",
-     [](int fd, auto&) { CTestHttpServer::SendAll(fd, CTestHttpServer::Response(200, "")); }, true,
-     DL_OK, ""},
+     [](int fd, auto&, auto&) { CTestHttpServer::SendAll(fd, CTestHttpServer::Response(200, "")); },
+     true, DL_OK, ""},
     {"BodyCutShort",
-     [](int fd, auto&) {
+     [](int fd, auto&, auto&) {
          CTestHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 30000\r\n\r\n" +
                                           LARGE_BODY.substr(0, 12000));
      },
      true, DL_ERR_READ, std::nullopt},
     {"BodyLongerThanAnnounced",
-     [](int fd, auto&) {
+     [](int fd, auto&, auto&) {
          CTestHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n" +
                                           std::string(40, 'x'));
      },
      true, DL_ERR_READ, std::nullopt},
     {"SlowBody",
-     [](int fd, auto&) {
+     [](int fd, auto&, auto&) {
          CTestHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\n");
          for (size_t at = 0; at < SLOW_BODY.size(); at += 10000) {
              std::this_thread::sleep_for(30ms);
@@ -172,8 +239,9 @@ protected:
 TEST_P(ServerBehaviour, GivesItsCodeAndLeavesNoFailedFile) {
     const ServerCase& c = GetParam();
     std::unique_ptr<CTestHttpServer> server;
-    server = std::make_unique<CTestHttpServer>(
-        [&](int fd, const CTestHttpServer::Request&) { c.Respond(fd, *server); });
+    server = std::make_unique<CTestHttpServer>([&](int fd, const CTestHttpServer::Request& r) {
+        c.Respond(fd, RequestPath(r.Head), *server);
+    });
     CScratchFolder folder;
     DownloadRecorder recorder;
     const std::string destination = folder.Path + "/out.bin";
@@ -184,13 +252,14 @@ TEST_P(ServerBehaviour, GivesItsCodeAndLeavesNoFailedFile) {
     EXPECT_EQ(RunTask(task, recorder), c.Expected);
     EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
 
+    // The body's temporary file is gone either way.
     if (c.Stored) {
         EXPECT_EQ(ReadFile(destination), *c.Stored);
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{"out.bin"});
     } else {
-        EXPECT_FALSE(Exists(destination));
+        EXPECT_TRUE(folder.Names().empty());
     }
-    // A redirect is handed back, not followed.
-    EXPECT_EQ(server->Requests().size(), 1u);
+    EXPECT_EQ(server->Requests().size(), c.Requests);
 
     const auto progress = recorder.Of(DL_PROGRESS);
     for (size_t i = 0; i < progress.size(); ++i) {
@@ -328,7 +397,7 @@ TEST(DownloadTransfer, HttpsAddressesSpeakTlsAndHttpOnesDoNot) {
 // A program run for the length of a test, ended by its own id.
 class CChildProcess {
 public:
-    explicit CChildProcess(std::vector<std::string> argv) {
+    explicit CChildProcess(std::vector<std::string> argv, const std::string& folder = "/") {
         std::vector<char*> args;
         for (std::string& arg : argv) {
             args.push_back(arg.data());
@@ -340,6 +409,9 @@ public:
             ::dup2(null, 0);
             ::dup2(null, 1);
             ::dup2(null, 2);
+            if (::chdir(folder.c_str()) != 0) {
+                ::_exit(126);
+            }
             ::execv(args[0], args.data());
             ::_exit(127);
         }
@@ -400,6 +472,100 @@ TEST(DownloadTransfer, HttpsRefusesACertificateTheSystemDoesNotTrust) {
               DL_ERR_CONNECT);
 }
 
+TEST(DownloadTransfer, HttpsNeverRedirectsDownToHttp) {
+    ClearProxies();
+    const std::string openssl = "/usr/bin/openssl";
+    if (!Exists(openssl)) {
+        GTEST_SKIP() << "no openssl command to run a TLS server with";
+    }
+    CTestHttpServer plain([](int fd, const CTestHttpServer::Request&) {
+        CTestHttpServer::SendAll(fd, CTestHttpServer::Response(200, "plain text"));
+    });
+    CScratchFolder folder;
+    const std::string key = folder.Path + "/key.pem";
+    const std::string cert = folder.Path + "/cert.pem";
+    ASSERT_EQ(
+        std::system((openssl + " req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1" +
+                     " -nodes -days 1 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1" +
+                     " -keyout " + key + " -out " + cert + " >/dev/null 2>&1")
+                        .c_str()),
+        0);
+    // -HTTP serves each file as a complete answer, head included.
+    const std::string plainUrl = "http://127.0.0.1:" + std::to_string(plain.Port()) + "/x";
+    std::ofstream(folder.Path + "/down")
+        << "HTTP/1.0 302 Found\r\nLocation: " << plainUrl << "\r\n\r\n";
+    std::ofstream(folder.Path + "/up") << "HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nsecure";
+    std::ofstream(folder.Path + "/stay") << "HTTP/1.0 302 Found\r\nLocation: /up\r\n\r\n";
+    const uint16_t port = CTestHttpServer::ClosedPort();
+    CChildProcess server({openssl, "s_server", "-quiet", "-HTTP", "-accept",
+                          "127.0.0.1:" + std::to_string(port), "-cert", cert, "-key", key},
+                         folder.Path);
+    ASSERT_TRUE(WaitUntilListening(port));
+    // The one certificate authority this test trusts.
+    ::setenv("SSL_CERT_FILE", cert.c_str(), 1);
+    const std::string https = "https://127.0.0.1:" + std::to_string(port);
+
+    DownloadRecorder down;
+    EXPECT_EQ(RunTask(TaskFor(std::wstring(https.begin(), https.end()) + L"/down",
+                              folder.Wide("out.bin"), down),
+                      down),
+              DL_ERR_STATUS);
+    EXPECT_TRUE(plain.Requests().empty());
+    EXPECT_FALSE(Exists(folder.Path + "/out.bin"));
+
+    DownloadRecorder stay;
+    EXPECT_EQ(RunTask(TaskFor(std::wstring(https.begin(), https.end()) + L"/stay",
+                              folder.Wide("out.bin"), stay),
+                      stay),
+              DL_OK);
+    ::unsetenv("SSL_CERT_FILE");
+    EXPECT_EQ(ReadFile(folder.Path + "/out.bin"), "secure");
+}
+
+TEST(DownloadTransfer, RedirectedPostsAndCredentialsGoWhereTheyBelong) {
+    ClearProxies();
+    CTestHttpServer other([](int fd, const CTestHttpServer::Request&) {
+        CTestHttpServer::SendAll(fd, CTestHttpServer::Response(200, "elsewhere"));
+    });
+    const std::string otherUrl = "http://127.0.0.1:" + std::to_string(other.Port());
+    CTestHttpServer server([&](int fd, const CTestHttpServer::Request& request) {
+        const std::string path = RequestPath(request.Head);
+        CTestHttpServer::SendAll(fd, path == "/see-other" ? Redirect(302, "/result")
+                                     : path == "/repeat"  ? Redirect(307, "/repeated")
+                                     : path == "/away"    ? Redirect(301, otherUrl + "/away")
+                                                          : CTestHttpServer::Response(200, "ok"));
+    });
+    const auto post = [&](const std::wstring& url) {
+        DownloadRecorder recorder;
+        DownloadTask task = TaskFor(url, L"", recorder);
+        task.PostData = "a=1";
+        task.PostLength = 3;
+        return RunTask(task, recorder);
+    };
+    EXPECT_EQ(post(server.Url("/see-other")), DL_OK);
+    EXPECT_EQ(post(server.Url("/repeat")), DL_OK);
+    const std::string port = std::to_string(server.Port());
+    const std::wstring withUser =
+        L"http://someone:secret@127.0.0.1:" + std::wstring(port.begin(), port.end()) + L"/away";
+    DownloadRecorder recorder;
+    EXPECT_EQ(RunTask(TaskFor(withUser, L"", recorder), recorder), DL_OK);
+
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 5u);
+    // 302 fetches the new address with a plain GET; 307 repeats the POST.
+    EXPECT_EQ(RequestLine(requests[1].Head), "GET /result HTTP/1.1");
+    EXPECT_EQ(HeaderLines(requests[1].Head)
+                  .count("Content-Type: application/x-www-form-urlencoded; charset=UTF-8;"),
+              0u);
+    EXPECT_TRUE(requests[1].Body.empty());
+    EXPECT_EQ(RequestLine(requests[3].Head), "POST /repeated HTTP/1.1");
+    EXPECT_EQ(requests[3].Body, "a=1");
+    // The address's credentials stay with its own server.
+    EXPECT_NE(requests[4].Head.find("Authorization: Basic"), std::string::npos);
+    ASSERT_EQ(other.Requests().size(), 1u);
+    EXPECT_EQ(other.Requests()[0].Head.find("Authorization"), std::string::npos);
+}
+
 class DestinationNaming : public ::testing::Test {
 protected:
     void SetUp() override { ClearProxies(); }
@@ -457,6 +623,41 @@ TEST(DownloadTransfer, RetryReusesTheNameTheFirstAttemptChose) {
     EXPECT_EQ(recorder.Of(DL_FINISHED)[0].FilePath, folder.Wide("app.ini"));
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"app.ini"});
     EXPECT_EQ(ReadFile(folder.Path + "/app.ini"), "whole");
+}
+
+TEST(DownloadTransfer, AKilledTransferLeavesNothingUnderTheFinalName) {
+    ClearProxies();
+    CTestHttpServer server([&](int fd, const CTestHttpServer::Request&) {
+        CTestHttpServer::SendAll(fd,
+                                 "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + LARGE_BODY);
+        server.WaitForRelease();
+    });
+    CScratchFolder folder;
+    const std::string destination = folder.Path + "/out.bin";
+    const std::string url = Narrow(server.Url("/x"));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl(NET_TRANSFER_CHILD, NET_TRANSFER_CHILD, url.c_str(), destination.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    // Kill it once the whole blocks of what was sent are on disk.
+    const uintmax_t onDisk = LARGE_BODY.size() / DL_READ_BLOCK_SIZE * DL_READ_BLOCK_SIZE;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    uintmax_t written = 0;
+    while (written < onDisk && std::chrono::steady_clock::now() < deadline) {
+        written = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path)) {
+            written += entry.file_size();
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    server.Release();
+    EXPECT_EQ(written, onDisk);
+    EXPECT_FALSE(Exists(destination));
 }
 
 TEST(DownloadTransfer, FailedWriteIsReportedAsWriteError) {
@@ -554,6 +755,141 @@ TEST(DownloadProgress, CopiesBodiesBeyondFourGigabytesToTheEnd) {
     EXPECT_EQ(worker.CopyBody(shorter, task, sink, LENGTH), DL_ERR_READ);
     EXPECT_LT(cut.Last, 100);
     ::close(sink);
+}
+
+TEST(DownloadTransfer, NegativeRetryCountStillMakesOneAttempt) {
+    ClearProxies();
+    CTestHttpServer server([](int fd, const CTestHttpServer::Request&) {
+        CTestHttpServer::SendAll(fd, CTestHttpServer::Response(503, "busy"));
+    });
+    DownloadRecorder recorder;
+    DownloadTask task = TaskFor(server.Url("/x"), L"", recorder);
+    task.RetryCount = -3;
+    EXPECT_EQ(RunTask(task, recorder), DL_ERR_STATUS);
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// A listener whose queue is full: the kernel drops further SYNs, so a connect
+// neither succeeds nor fails.
+class CFullListener {
+public:
+    CFullListener() {
+        Fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(Fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(Fd, 0);
+        socklen_t length = sizeof address;
+        ::getsockname(Fd, reinterpret_cast<sockaddr*>(&address), &length);
+        Port = ntohs(address.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            Fillers.push_back(filler);
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ~CFullListener() {
+        for (int fd : Fillers) {
+            ::close(fd);
+        }
+        ::close(Fd);
+    }
+    uint16_t Port = 0;
+
+private:
+    int Fd = -1;
+    std::vector<int> Fillers;
+};
+
+TEST(DownloadTimeLimits, SilenceAndUnansweredConnectsEndInErrorsThatRetry) {
+    ClearProxies();
+    TransferOptions options;
+    options.ConnectLimit = 300ms;
+    options.IdleLimit = 400ms;
+    CTestHttpServer silent([&](int, const CTestHttpServer::Request&) { silent.WaitForRelease(); });
+    CTestHttpServer stalling([&](int fd, const CTestHttpServer::Request&) {
+        CTestHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" +
+                                         LARGE_BODY.substr(0, 15000));
+        stalling.WaitForRelease();
+    });
+    CFullListener full;
+    const std::string unanswered = "http://127.0.0.1:" + std::to_string(full.Port) + "/x";
+    const struct {
+        const char* Name;
+        std::wstring Url;
+        CTestHttpServer* Server;
+        int32_t Expected;
+    } cases[] = {
+        {"no answer at all", silent.Url("/x"), &silent, DL_ERR_READ},
+        {"silent in the body", stalling.Url("/x"), &stalling, DL_ERR_READ},
+        {"connection never accepted", std::wstring(unanswered.begin(), unanswered.end()), nullptr,
+         DL_ERR_CONNECT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CScratchFolder folder;
+        DownloadRecorder recorder;
+        DownloadTask task = TaskFor(c.Url, folder.Wide("out.bin"), recorder);
+        task.RetryCount = 1;
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_EQ(RunTask(task, recorder, options), c.Expected);
+        // Two attempts with the one-second pause between them.
+        const auto took = std::chrono::steady_clock::now() - began;
+        EXPECT_GE(took, 1500ms);
+        EXPECT_LT(took, 4s);
+        if (c.Server != nullptr) {
+            EXPECT_EQ(c.Server->Requests().size(), 2u);
+        }
+        EXPECT_TRUE(folder.Names().empty());
+    }
+    silent.Release();
+    stalling.Release();
+}
+
+TEST(DownloadTimeLimits, ASlowButSteadyBodyIsNotSilence) {
+    ClearProxies();
+    TransferOptions options;
+    options.IdleLimit = 300ms;
+    CTestHttpServer server([](int fd, const CTestHttpServer::Request&) {
+        CTestHttpServer::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 50000\r\n\r\n");
+        for (size_t at = 0; at < SLOW_BODY.size(); at += 5000) {
+            std::this_thread::sleep_for(100ms);
+            CTestHttpServer::SendAll(fd, SLOW_BODY.substr(at, 5000));
+        }
+    });
+    CScratchFolder folder;
+    DownloadRecorder recorder;
+    EXPECT_EQ(
+        RunTask(TaskFor(server.Url("/x"), folder.Wide("out.bin"), recorder), recorder, options),
+        DL_OK);
+    EXPECT_EQ(ReadFile(folder.Path + "/out.bin"), SLOW_BODY);
+}
+
+TEST(ProxyChoice, TakesTheFirstEntryTheTransportSpeaks) {
+    const struct {
+        std::vector<std::string> Candidates;
+        bool Usable;
+        std::string Proxy;
+    } cases[] = {
+        {{}, true, ""},
+        {{"direct://"}, true, ""},
+        {{"http://proxy:3128", "direct://"}, true, "http://proxy:3128"},
+        {{"socks://s:1080", "socks5://s:1080", "socks4a://s:1080"}, true, "socks5://s:1080"},
+        {{"HTTPS://p:443"}, true, "HTTPS://p:443"},
+        {{"ftp://p:21", "direct://"}, true, ""},
+        {{"ftp://p:21"}, false, ""},
+        {{"http://"}, false, ""},
+        {{"nonsense"}, false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string proxy = "unset";
+        EXPECT_EQ(ChooseProxy(c.Candidates, proxy), c.Usable);
+        if (c.Usable) {
+            EXPECT_EQ(proxy, c.Proxy);
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "TestHttpServer.h"
 #include "net/HTTPDownloader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -279,7 +280,8 @@ TEST_F(DownloaderThreads, StopDuringTheRetryPauseEndsItWithoutFinishing) {
     downloader.AddTask(task);
     ASSERT_TRUE(server.WaitForRequests(1, 5s));
     std::this_thread::sleep_for(300ms); // well inside the pause now
-    ASSERT_TRUE(Exists(Folder.Path + "/app.ini"));
+    // The failed attempt left nothing, under the final name or another.
+    ASSERT_TRUE(Folder.Names().empty());
 
     const auto began = Clock::now();
     downloader.StopAll();
@@ -306,7 +308,10 @@ TEST_F(DownloaderThreads, StopAllEndsTwoStalledTransfersPromptly) {
     ASSERT_TRUE(silent.WaitForRequests(1, 5s));
     ASSERT_TRUE(Recorder.WaitFor(DL_PROGRESS, 1, 5s));
     std::this_thread::sleep_for(300ms);
-    ASSERT_TRUE(Exists(Folder.Path + "/body"));
+    // The body in flight lives under a temporary name beside its destination.
+    ASSERT_FALSE(Exists(Folder.Path + "/body"));
+    ASSERT_EQ(Folder.Names().size(), 1u);
+    EXPECT_EQ(Folder.Names()[0].rfind(".body.", 0), 0u);
 
     const auto began = Clock::now();
     downloader.StopAll();
@@ -315,6 +320,55 @@ TEST_F(DownloaderThreads, StopAllEndsTwoStalledTransfersPromptly) {
     EXPECT_TRUE(Folder.Names().empty());
     silent.Release();
     stalling.Release();
+}
+
+TEST_F(DownloaderThreads, StartFromTwoThreadsAtOnceStartsOneSetOfWorkers) {
+    // The owner's thread and a worker's callback may both find the service
+    // unstarted; only one of them may start it.
+    for (int round = 0; round < 20; ++round) {
+        CHTTPDownloader downloader;
+        std::atomic<int> ready{0};
+        auto start = [&] {
+            ready++;
+            while (ready < 2) {
+            }
+            downloader.Start();
+        };
+        std::thread first(start);
+        std::thread second(start);
+        first.join();
+        second.join();
+        ASSERT_EQ(downloader.Workers.size(), 2u) << "round " << round;
+        downloader.StopAll();
+    }
+}
+
+TEST_F(DownloaderThreads, TwoTasksWithOneDestinationNeverMixTheirBytes) {
+    // Both bodies arrive side by side in small pieces.
+    constexpr size_t LENGTH = 40000;
+    CTestHttpServer server([](int fd, const CTestHttpServer::Request& request) {
+        const char fill = request.Head.rfind("GET /a ", 0) == 0 ? 'a' : 'b';
+        CTestHttpServer::SendAll(
+            fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(LENGTH) + "\r\n\r\n");
+        for (size_t sent = 0; sent < LENGTH; sent += 4000) {
+            std::this_thread::sleep_for(20ms);
+            CTestHttpServer::SendAll(fd, std::string(4000, fill));
+        }
+    });
+    CHTTPDownloader downloader;
+    ASSERT_TRUE(downloader.Start());
+    downloader.AddTask(TaskFor(server.Url("/a"), Folder.Wide("same"), Recorder, 1));
+    downloader.AddTask(TaskFor(server.Url("/b"), Folder.Wide("same"), Recorder, 2));
+    ASSERT_TRUE(Recorder.WaitFor(DL_FINISHED, 2, 10s));
+    for (const auto& finished : Recorder.Of(DL_FINISHED)) {
+        EXPECT_EQ(finished.Result, DL_OK);
+    }
+    const std::string stored = ReadFile(Folder.Path + "/same");
+    EXPECT_TRUE(stored == std::string(LENGTH, 'a') || stored == std::string(LENGTH, 'b'))
+        << "a: " << std::count(stored.begin(), stored.end(), 'a')
+        << ", b: " << std::count(stored.begin(), stored.end(), 'b');
+    EXPECT_EQ(Folder.Names(), std::vector<std::string>{"same"});
+    downloader.StopAll();
 }
 
 // A callback that never returns in time (a modal question, say) must not keep
