@@ -333,18 +333,25 @@ void PaintNow(HWND hwnd, bool fromDraw) {
     cairo_region_get_extents(record->Invalid, &area);
     record->Surface.Clip = RECT{area.x, area.y, area.x + area.width, area.y + area.height};
     record->Painting = true;
+    record->PaintBegun = false;
+    cairo_region_t* asked = cairo_region_copy(record->Invalid);
     CallProcedure(hwnd, WM_PAINT, reinterpret_cast<WPARAM>(&record->Surface), 0);
     record = FindRecord(hwnd);
     if (record == nullptr) {
+        cairo_region_destroy(asked);
         return;
     }
     record->Painting = false;
-    // A procedure that painted without BeginPaint would otherwise be asked
-    // again and again.
-    cairo_region_t* empty = cairo_region_create();
-    cairo_region_destroy(record->Invalid);
-    record->Invalid = empty;
-    record->ErasePending = false;
+    if (!record->PaintBegun) {
+        // A procedure that painted without BeginPaint would otherwise be
+        // asked again and again: what it was asked for counts as done.
+        cairo_region_subtract(record->Invalid, asked);
+        record->ErasePending = false;
+    }
+    cairo_region_destroy(asked);
+    // Whatever was invalidated while the procedure painted (after BeginPaint
+    // took the invalid area) stays invalid and is painted next, as its
+    // invalidation already asked the screen for.
     cairo_surface_mark_dirty(record->Buffer);
     if (record->Layer == LayerMode::ColorKey) {
         UpdateKeyed(record, area);
@@ -1831,6 +1838,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
         }
         const bool erase = record->ErasePending;
         record->ErasePending = false;
+        record->PaintBegun = true;
         cairo_region_t* empty = cairo_region_create();
         cairo_region_destroy(record->Invalid);
         record->Invalid = empty;

@@ -48,6 +48,7 @@ struct WindowRecord {
     cairo_region_t* Invalid = nullptr;
     bool ErasePending = false;
     bool Painting = false;
+    bool PaintBegun = false;                // BeginPaint ran during the current WM_PAINT
     cairo_surface_t* Picture = nullptr;     // per-pixel alpha picture
     cairo_surface_t* HardPicture = nullptr; // Picture with a hard outline, made when needed
     cairo_surface_t* Keyed = nullptr;       // colour-keyed copy of Buffer

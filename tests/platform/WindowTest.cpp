@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using namespace kelvotest;
 
@@ -257,6 +258,57 @@ TEST_F(WindowTest, RedrawWithUpdateNowPaintsTheInvalidAreaBeforeReturning) {
     EXPECT_TRUE(PumpUntil([] { return ScreenPixel(300 + 30, 300 + 40) == 0x00FF00; }));
     EXPECT_EQ(ScreenPixel(300 + 100, 300 + 50), 0x000000u); // outside the redrawn part
     (void)eraseSeen;
+}
+
+// A control that invalidates itself while the window paints (a button
+// changing its look as it is drawn) is painted again, as the area was
+// invalidated after the paint had taken what it would draw.
+TEST_F(WindowTest, InvalidationDuringPaintingIsPaintedAfterwards) {
+    HWND hwnd = Make(320, 260, 200, 100);
+    std::vector<RECT> clips;
+    bool invalidateWhilePainting = false;
+    bool skipBeginPaint = false;
+    Hook = [&](HWND h, UINT message, WPARAM, LPARAM, LRESULT&) {
+        if (message != WM_PAINT) {
+            return false;
+        }
+        if (skipBeginPaint) {
+            clips.push_back(RECT{});
+            return true;
+        }
+        PAINTSTRUCT paint;
+        HDC hdc = plat::BeginPaint(h, &paint);
+        clips.push_back(hdc->Clip);
+        PaintSolid(hdc, clips.size() == 1 ? 0xFF0000FF : 0xFFFF0000);
+        if (invalidateWhilePainting) {
+            invalidateWhilePainting = false;
+            const RECT later{120, 10, 160, 50};
+            plat::InvalidateRect(h, &later, false);
+        }
+        plat::EndPaint(h, &paint);
+        return true;
+    };
+    ShowAndSettle(hwnd);
+    clips.clear();
+    invalidateWhilePainting = true;
+    const RECT part{10, 10, 60, 60};
+    ASSERT_TRUE(plat::RedrawWindow(hwnd, &part, RDW_INVALIDATE | RDW_UPDATENOW));
+    ASSERT_EQ(clips.size(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return clips.size() >= 2; })) << "the second paint was lost";
+    EXPECT_EQ(clips[1].left, 120);
+    EXPECT_EQ(clips[1].top, 10);
+    EXPECT_EQ(clips[1].right, 160);
+    EXPECT_EQ(clips[1].bottom, 50);
+    EXPECT_TRUE(PumpUntil([] { return ScreenPixel(320 + 140, 260 + 30) == 0xFF0000; }))
+        << std::hex << ScreenPixel(320 + 140, 260 + 30);
+
+    // A procedure that never calls BeginPaint is asked once, not for ever.
+    skipBeginPaint = true;
+    clips.clear();
+    ASSERT_TRUE(plat::RedrawWindow(hwnd, &part, RDW_INVALIDATE | RDW_UPDATENOW));
+    PumpFor(200);
+    plat::UpdateWindow(hwnd);
+    EXPECT_EQ(clips.size(), 1u);
 }
 
 TEST_F(WindowTest, HiddenWindowsAreNotPaintedUntilShown) {
