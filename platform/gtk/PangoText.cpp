@@ -330,6 +330,15 @@ int DrawTextOnSurface(HDC dc, const TextPaint& paint, std::wstring_view text, RE
             const int maskHeight = clip.bottom - clip.top;
             cairo_surface_t* mask =
                 cairo_image_surface_create(CAIRO_FORMAT_A8, maskWidth, maskHeight);
+            if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+                // Too large (or no memory): the text is left out, as a
+                // failed drawing call leaves it out.
+                cairo_surface_destroy(mask);
+                for (PangoLayout* layout : layouts) {
+                    g_object_unref(layout);
+                }
+                return textHeight;
+            }
             cairo_t* cr = cairo_create(mask);
             cairo_translate(cr, -clip.left, -clip.top);
             cairo_set_source_rgba(cr, 0, 0, 0, 1);

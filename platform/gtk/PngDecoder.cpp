@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <png.h>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -25,30 +26,14 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
 // Damaged files are expected input, not something to print about.
 void SilentWarning(png_structp, png_const_charp) {}
 
-} // namespace
-
-bool DecodePng(const std::uint8_t* data, std::size_t size, DecodedImage& image) {
-    image = DecodedImage{};
-    if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
-        return false;
-    }
-    png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, SilentWarning);
-    if (png == nullptr) {
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        return false;
-    }
-    // Everything longjmp may cross is declared before setjmp and owns no
-    // resources but the image, which is cleared on failure.
-    MemoryReader reader{data, size, 0};
-    std::vector<png_bytep> rows;
+// The part of decoding that libpng may leave with longjmp. Nothing in this
+// frame that changes after setjmp is used after the jump: the row pointers
+// and the image live in the caller's frame and are reached through
+// references set before it, so they keep well-defined values whichever
+// way this returns.
+bool ReadImage(png_structp png, png_infop info, MemoryReader& reader, std::vector<png_bytep>& rows,
+               DecodedImage& image) {
     if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        image = DecodedImage{};
         return false;
     }
     png_set_read_fn(png, &reader, ReadFromMemory);
@@ -92,8 +77,34 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, DecodedImage& image) 
     }
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
     return true;
+}
+
+} // namespace
+
+bool DecodePng(const std::uint8_t* data, std::size_t size, DecodedImage& image) {
+    image = DecodedImage{};
+    if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+        return false;
+    }
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, SilentWarning);
+    if (png == nullptr) {
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    MemoryReader reader{data, size, 0};
+    std::vector<png_bytep> rows;
+    const bool decoded = ReadImage(png, info, reader, rows, image);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (!decoded) {
+        image = DecodedImage{};
+    }
+    return decoded;
 }
 
 } // namespace plat

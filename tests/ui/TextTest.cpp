@@ -178,3 +178,14 @@ TEST(Text, EdgesOverTheSeeThroughColourAreSolidNotBlended) {
         }
     }
 }
+
+// A surface wider than the text machinery can take a mask for (its limit
+// is 32767 pixels a side): the text is left out, nothing else happens.
+TEST(Text, SurfaceTooWideForAMaskDrawsNothing) {
+    Canvas wide(40000, 2);
+    RECT r{0, 0, 40000, 2};
+    EXPECT_GT(plat::DrawTextOnSurface(&wide.Surface, {nullptr, RGB(255, 255, 255)}, L"wide", &r,
+                                      DT_SINGLELINE),
+              0);
+    EXPECT_EQ(wide.Ink().right, 0);
+}
