@@ -43,10 +43,10 @@ foreach(size 16 24 32 48 64 128 256)
     RENAME ${KELVO_APP_ID}.png)
 endforeach()
 
-# One <screenshot> per picture in docs/screenshots/. The demo's pictures come
-# first, in the order a player meets them and with their own captions (the
-# first is the default); any other picture follows in file-name order,
-# captioned from its file name ("02-game_window.png" reads "Game window").
+# One <screenshot> per picture in docs/screenshots/: the captioned pictures
+# of the demo's journey first, in that order (the first is the default),
+# then any other picture in file-name order, captioned from its file name
+# ("06-game_menu.png" reads "Game menu").
 set(kelvo_known_screenshots
   "01-login-screen.png|The login screen with the game's login page"
   "02-game-window.png|The game window, full screen, with its title-bar shortcuts"
