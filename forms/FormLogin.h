@@ -1,10 +1,17 @@
-// The login window. Its end is the launcher's end: whatever destroys it posts
-// the quit message. In the service run modes it is only a hidden target for
-// messages from other processes.
+// The login window: the operator's login page in a browser view, framed by
+// the shortcut buttons, on top of the backdrop that gives it its look. Its
+// own background is the colour key, so everywhere else the backdrop shows
+// and takes the clicks. It watches the page's navigations for the hand-over
+// to the game and for network failure. Its end is the launcher's end:
+// whatever destroys it posts the quit message. In the service run modes it
+// is only a hidden target for messages from other processes.
 #pragma once
 
+#include "browser/BrowserView.h"
+#include "ui/Button.h"
 #include "ui/Form.h"
 #include "ui/Image.h"
+#include "ui/Label.h"
 
 #include <string>
 
@@ -13,24 +20,48 @@ public:
     CFormLogin();
     ~CFormLogin() override;
 
-    // Normal start: the window, owned by the backdrop so that both stay one
-    // unit on screen.
-    virtual bool InitWindow();
-    // Service modes: the window only, never shown, without a taskbar button.
-    void CreateHidden();
-
-    std::wstring GetGameUrl() const { return GameUrl; }
-    // Back from the game: from now on page results no longer move anything.
-    void ReloadLoginPage();
-
+    bool OnLButtonDown(UINT flags, POINT* pt) override;
+    bool OnLButtonUp(UINT flags, POINT* pt) override;
     LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    // Normal start: the window, owned by the backdrop so that both stay one
+    // unit on screen, its controls and the browser, which starts loading the
+    // login page out of sight.
+    virtual bool InitWindow();
+
+    // Service modes: the window only, never shown, without a taskbar button.
+    void CreateHidden();
+    std::wstring GetGameUrl() const { return GameUrl; }
+    // Back from the game: loads the login page again; from now on page
+    // results no longer move anything.
+    void ReloadLoginPage();
+    void OnWebNotify(unsigned code, WebNotifyParam param, WebNotifySender sender);
+    // The first page result: the browser in place (or the retry label when
+    // error), then the window centred on the work area, or shown in place
+    // once the player has retried.
+    void SetNetworkErrorState(bool error);
 
     // Only the colour key: the backdrop shows through everywhere else.
     CPXImage Background;
+    CPXButton CloseButton;
+    CPXButton MinimizeButton;
+    CPXButton HomeButton;
+    CPXButton ServiceButton;
+    CPXButton PayButton;
+    CPXButton ForumButton;
+    CBrowserView View;
+    CPXLabel StatusLabel;
+    // The player asked for a retry: windows are shown where they are.
     bool Retried = false;
     // The address that carried the request to enter the game.
     std::wstring GameUrl;
     bool ReturnedFromGame = false;
+    // The address of the last navigation the page started.
     std::wstring LastUrl;
+
+private:
+    void OnBeforeNavigate();
+    // The first page result (or any while the player has retried): the
+    // backdrop and this window centred on the work area, or in place.
+    void ShowLoginScreen(bool error);
 };

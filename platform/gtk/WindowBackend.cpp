@@ -446,7 +446,9 @@ gboolean OnSettle(gpointer data) {
     }
     record->SettleTimer = 0;
     record->RequestPending = false;
-    AdoptGeometry(hwnd, record->Reported);
+    if (gtk_widget_get_mapped(record->Window)) {
+        AdoptGeometry(hwnd, record->Reported);
+    }
     return G_SOURCE_REMOVE;
 }
 
@@ -471,6 +473,14 @@ gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     }
     const RECT reported{event->x, event->y, event->x + event->width, event->y + event->height};
     record->Reported = reported;
+    // Nothing but this process places a window that is not on the screen,
+    // and the toolkit moves an unmapped window only when it maps it: what
+    // the server reports for one is stale, never a decision to adopt. A
+    // window parked out of sight would otherwise be pulled to the stale
+    // position, and into view, a moment later.
+    if (!gtk_widget_get_mapped(record->Window)) {
+        return FALSE;
+    }
     if (record->RequestPending) {
         if (record->SettleTimer != 0) {
             g_source_remove(record->SettleTimer);
