@@ -20,15 +20,18 @@ function(kelvo_folder_library name)
   endif()
 endfunction()
 
-# kelvo_add_test(<name> SOURCES <files>... LINKS <targets>... [LABELS <labels>...])
-# A GoogleTest binary whose cases are registered with CTest one by one.
+# kelvo_add_test(<name> SOURCES <files>... LINKS <targets>... [LABELS <labels>...]
+#                [PROPERTIES <name> <value>...])
+# A GoogleTest binary whose cases are registered with CTest one by one;
+# PROPERTIES are further CTest properties of every case (RESOURCE_LOCK ...).
 function(kelvo_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(properties TIMEOUT 300)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
+  list(APPEND properties ${ARG_PROPERTIES})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
 endfunction()

@@ -67,6 +67,12 @@ HWND PlacementLayer() {
     return GlobalModule().TopMost == 1 ? HWND_TOPMOST : HWND_TOP;
 }
 
+// While the game window is up the login screen stays hidden, whatever its
+// page still reports.
+bool InGame() {
+    return GlobalModule().FormGame != nullptr;
+}
+
 HCURSOR HandCursor() {
     return plat::LoadSystemCursor(plat::CursorId::Hand);
 }
@@ -172,7 +178,7 @@ void CFormLogin::OnWebNotify(unsigned code, WebNotifyParam, WebNotifySender) {
         }
         break;
     case WN_NAVIGATE_ERROR:
-        if (ReturnedFromGame) {
+        if (ReturnedFromGame || InGame()) {
             break;
         }
         WriteIniString(L"Error", L"ErrorUrl", View.GetUrl());
@@ -182,7 +188,7 @@ void CFormLogin::OnWebNotify(unsigned code, WebNotifyParam, WebNotifySender) {
         OnBeforeNavigate();
         break;
     case WN_NAVIGATE_COMPLETE:
-        if (ReturnedFromGame) {
+        if (ReturnedFromGame || InGame()) {
             break;
         }
         ShowLoginScreen(false);

@@ -77,6 +77,23 @@ bool IsBrowserShortcut(const GdkEventKey* event) {
     }
 }
 
+// The engine binds no key to undo and redo in text fields; a page expects
+// the usual ones to work.
+gboolean OnEditingKey(WebKitWebView* view, GdkEventKey* event, gpointer) {
+    const guint state = event->state & gtk_accelerator_get_default_mod_mask();
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    if (state == GDK_CONTROL_MASK && key == GDK_KEY_z) {
+        webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_UNDO);
+        return TRUE;
+    }
+    if ((state == (GDK_CONTROL_MASK | GDK_SHIFT_MASK) && key == GDK_KEY_z) ||
+        (state == GDK_CONTROL_MASK && key == GDK_KEY_y)) {
+        webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_REDO);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 class CWebKitView final : public IWebView {
 public:
     CWebKitView(HWND parent, IWebViewEvents& events) : Parent(parent), Events(events) {}
@@ -119,6 +136,7 @@ public:
         g_signal_connect(View, "context-menu", G_CALLBACK(OnContextMenu), this);
         g_signal_connect(View, "key-press-event", G_CALLBACK(OnKey), this);
         g_signal_connect(View, "key-release-event", G_CALLBACK(OnKey), this);
+        g_signal_connect(View, "key-press-event", G_CALLBACK(OnEditingKey), nullptr);
         // The window may destroy the widget before we go; from then on the
         // view is silent.
         g_signal_connect(View, "destroy", G_CALLBACK(OnDestroy), this);

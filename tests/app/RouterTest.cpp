@@ -285,12 +285,14 @@ TEST_F(RouterTest, TheLoopAsksTheApplicationObjectBeforeDispatching) {
     Drain();
     plat::SetWindowPos(Login(), HWND_TOP, 120, 90, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     Log.clear();
-    plat::PostWindowMessage(Login(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    // A right press: a left one on the login window's background would
+    // start a drag of its own.
+    plat::PostWindowMessage(Login(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
     Drain();
     // The backdrop was moved by the filter just before the click reached the
     // login window's procedure.
     const auto click = std::find_if(Log.begin(), Log.end(), [&](const Seen& seen) {
-        return seen.Hwnd == Login() && seen.Message == WM_LBUTTONDOWN;
+        return seen.Hwnd == Login() && seen.Message == WM_RBUTTONDOWN;
     });
     ASSERT_NE(click, Log.end());
     ASSERT_NE(click, Log.begin());

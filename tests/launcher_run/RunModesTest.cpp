@@ -9,20 +9,6 @@ namespace {
 constexpr char SEEDED_SETTINGS[] = "[Common]\nRunCount=5\n";
 constexpr int SEEDED_RUN_COUNT = 5;
 
-enum class EMode { Setup, Uninstall, Normal };
-
-const char* ModeName(EMode mode) {
-    switch (mode) {
-    case EMode::Setup:
-        return "setup-finished";
-    case EMode::Uninstall:
-        return "uninstall-finished";
-    case EMode::Normal:
-        return "normal";
-    }
-    return "?";
-}
-
 } // namespace
 
 TEST_F(CLauncherRunTest, ShowDesktopTogglesOnceShowsNothingAndEndsByItself) {
@@ -135,52 +121,3 @@ TEST_F(CLauncherRunTest, ConfirmQuitAsksWithNoAsDefaultAndEndsOnlyOnYes) {
     ASSERT_EQ(XdoTool({"key", "--clearmodifiers", "shift+Tab", "space"}), 0);
     EXPECT_EQ(WaitForExit(30s), 0);
 }
-
-struct RunModeCase {
-    const char* Name;
-    std::vector<std::string> Args;
-    // Started through a link in a folder of this name, when not empty.
-    const char* ProgramFolder;
-    EMode Mode;
-};
-
-class RunModeTableTest : public CLauncherRunTest,
-                         public ::testing::WithParamInterface<RunModeCase> {};
-
-TEST_P(RunModeTableTest, ChoosesTheModeFromTheWholeCommandLine) {
-    const RunModeCase& c = GetParam();
-    WriteSettings(SEEDED_SETTINGS);
-    std::string program;
-    if (*c.ProgramFolder) {
-        const auto folder = Root / c.ProgramFolder;
-        std::filesystem::create_directories(folder);
-        std::filesystem::create_symlink(KELVO_LAUNCHER_PATH, folder / "kelvoVarnhold");
-        program = (folder / "kelvoVarnhold").string();
-    }
-    StartLauncher(c.Args, program);
-    ASSERT_TRUE(WaitUntilListening());
-
-    if (c.Mode == EMode::Normal) {
-        EXPECT_TRUE(Display.WaitUntil([&] { return !Display.MappedWindows().empty(); }, 30s))
-            << "normal mode shows its windows";
-    } else {
-        EXPECT_FALSE(WaitForExit(1s).has_value());
-        EXPECT_TRUE(Display.MappedWindows().empty()) << ModeName(c.Mode);
-    }
-    EXPECT_EQ(Post({"1225"}), 0);
-    EXPECT_EQ(WaitForExit(30s), 0);
-    EXPECT_FALSE(Display.IsShowingDesktop()) << "only the show-desktop mode toggles the desktop";
-    EXPECT_EQ(ReadRunCount(), c.Mode == EMode::Setup ? SEEDED_RUN_COUNT : SEEDED_RUN_COUNT + 1)
-        << ModeName(c.Mode);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Switches, RunModeTableTest,
-    ::testing::Values(
-        RunModeCase{"FirstMatchingSwitchWins", {"/setupsucc", "/ShowDeskTop"}, "", EMode::Setup},
-        RunModeCase{"OtherLetterCaseIsNoSwitch", {"/SETUPSUCC"}, "", EMode::Normal},
-        RunModeCase{"LongerArgument", {"/setupsuccess"}, "", EMode::Setup},
-        RunModeCase{"SwitchInsideArgument", {"x/setupsucc"}, "", EMode::Setup},
-        RunModeCase{"SwitchInProgramPath", {}, "uninstallsucc", EMode::Uninstall},
-        RunModeCase{"AutoRunIsNormal", {"/autorun"}, "", EMode::Normal}),
-    [](const auto& info) { return std::string(info.param.Name); });

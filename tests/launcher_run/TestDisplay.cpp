@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <algorithm>
 #include <cstring>
 #include <poll.h>
 #include <thread>
@@ -64,6 +65,7 @@ CTestDisplay::~CTestDisplay() {
     if (Connection_) {
         XCloseDisplay(Connection_);
     }
+    Compositor_.Stop();
     WindowManager_.Stop();
     Server_.Stop();
 }
@@ -75,7 +77,8 @@ bool CTestDisplay::Start() {
         return false;
     }
     const bool started =
-        Server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
+        Server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                       std::to_string(Width()) + "x" + std::to_string(Height()) + "x24",
                        "-nolisten", "tcp", "+extension", "Composite", "+extension", "RANDR"},
                       {}, fds[1]);
     ::close(fds[1]);
@@ -108,11 +111,15 @@ bool CTestDisplay::Start() {
     if (!managed) {
         return false;
     }
+    // Translucent windows are drawn as a desktop session draws them; the
+    // compositor's own windows are there before anything is recorded.
+    Compositor_.Start({"xcompmgr"}, {"DISPLAY=" + Name_});
     XSelectInput(Connection_, root, SubstructureNotifyMask);
     XSync(Connection_, False);
     // Whatever the window manager set up for itself is not the launcher's.
     Pump();
     Mapped_.clear();
+    ManagedMaps_.clear();
     ShowingDesktopRequests_ = 0;
     return true;
 }
@@ -125,6 +132,9 @@ void CTestDisplay::Pump() {
         XNextEvent(Connection_, &event);
         if (event.type == MapNotify && event.xmap.event == DefaultRootWindow(Connection_)) {
             Mapped_.push_back(event.xmap.window);
+            if (!event.xmap.override_redirect) {
+                ManagedMaps_.push_back(event.xmap.window);
+            }
         } else if (event.type == ClientMessage && event.xclient.message_type == showingDesktop) {
             ++ShowingDesktopRequests_;
         }
@@ -201,4 +211,99 @@ void CTestDisplay::SendDeleteWindow(XWindowId window) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(Connection_, window, False, NoEventMask, &event);
     XFlush(Connection_);
+}
+
+std::vector<XWindowId> CTestDisplay::ClientsOfClass(const std::string& className) {
+    std::vector<Window> all;
+    std::vector<XWindowId> result;
+    CollectTree(Connection_, DefaultRootWindow(Connection_), all);
+    for (Window window : all) {
+        XClassHint hint{};
+        if (XGetClassHint(Connection_, window, &hint)) {
+            if (hint.res_class != nullptr && className == hint.res_class) {
+                result.push_back(window);
+            }
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+bool CTestDisplay::IsWindowViewable(XWindowId window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(Connection_, window, &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
+bool CTestDisplay::IsIconic(XWindowId window) {
+    const Atom wmState = XInternAtom(Connection_, "WM_STATE", False);
+    const auto bytes = ReadProperty(Connection_, window, "WM_STATE", wmState);
+    long state = 0;
+    if (bytes.size() >= sizeof(long)) {
+        std::memcpy(&state, bytes.data(), sizeof(long));
+    }
+    return state == IconicState;
+}
+
+std::optional<ScreenRect> CTestDisplay::Geometry(XWindowId window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(Connection_, window, &attributes)) {
+        return std::nullopt;
+    }
+    int x = 0;
+    int y = 0;
+    Window child = None;
+    if (!XTranslateCoordinates(Connection_, window, DefaultRootWindow(Connection_), 0, 0, &x, &y,
+                               &child)) {
+        return std::nullopt;
+    }
+    return ScreenRect{x, y, attributes.width, attributes.height};
+}
+
+XWindowId CTestDisplay::TransientFor(XWindowId window) {
+    Window owner = None;
+    return XGetTransientForHint(Connection_, window, &owner) ? owner : 0;
+}
+
+ScreenRect CTestDisplay::WorkArea() {
+    const auto bytes =
+        ReadProperty(Connection_, DefaultRootWindow(Connection_), "_NET_WORKAREA", XA_CARDINAL);
+    if (bytes.size() < 4 * sizeof(long)) {
+        return {0, 0, Width(), Height()};
+    }
+    long values[4];
+    std::memcpy(values, bytes.data(), sizeof(values));
+    return {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+            static_cast<int>(values[3])};
+}
+
+std::vector<XWindowId> CTestDisplay::Stacking() {
+    const auto bytes = ReadProperty(Connection_, DefaultRootWindow(Connection_),
+                                    "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+    std::vector<XWindowId> result(bytes.size() / sizeof(long));
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        long value = 0;
+        std::memcpy(&value, bytes.data() + i * sizeof(long), sizeof(long));
+        result[i] = static_cast<XWindowId>(value);
+    }
+    return result;
+}
+
+std::vector<std::uint32_t> CTestDisplay::Screenshot() {
+    std::vector<std::uint32_t> pixels;
+    XImage* image = XGetImage(Connection_, DefaultRootWindow(Connection_), 0, 0, Width(), Height(),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return pixels;
+    }
+    pixels.reserve(static_cast<std::size_t>(Width()) * Height());
+    for (int y = 0; y < Height(); ++y) {
+        for (int x = 0; x < Width(); ++x) {
+            pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
 }

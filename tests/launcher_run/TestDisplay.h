@@ -6,10 +6,19 @@
 #include "tests/launcher_run/ChildProcess.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+struct ScreenRect {
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+    bool operator==(const ScreenRect&) const = default;
+};
 
 // Kept free of Xlib's header, whose macros clash with the test framework's.
 struct _XDisplay;
@@ -22,7 +31,8 @@ public:
     CTestDisplay& operator=(const CTestDisplay&) = delete;
     ~CTestDisplay();
 
-    // Xvfb, then openbox; true once the window manager has announced itself.
+    // Xvfb, openbox and the xcompmgr compositor; true once the window
+    // manager has announced itself.
     bool Start();
     // ":N", for the DISPLAY of programs started on it.
     const std::string& Name() const { return Name_; }
@@ -34,6 +44,9 @@ public:
 
     // Top-level windows mapped since Start, in the order they appeared.
     const std::vector<XWindowId>& MappedWindows() const { return Mapped_; }
+    // Of those, the ones the window manager shows as clients (not
+    // override-redirect, such as a helper process's short-lived probes).
+    const std::vector<XWindowId>& MappedManagedWindows() const { return ManagedMaps_; }
     // How often a client asked the window manager to show or leave the
     // desktop since Start.
     int ShowingDesktopRequests() const { return ShowingDesktopRequests_; }
@@ -46,11 +59,31 @@ public:
     // What a window manager's close button sends.
     void SendDeleteWindow(XWindowId window);
 
+    // Client windows whose WM_CLASS class is className, oldest first.
+    std::vector<XWindowId> ClientsOfClass(const std::string& className);
+    bool IsWindowViewable(XWindowId window);
+    // Iconified as the window manager records it (WM_STATE).
+    bool IsIconic(XWindowId window);
+    // The window's rectangle in root coordinates; nothing when it is gone.
+    std::optional<ScreenRect> Geometry(XWindowId window);
+    // What WM_TRANSIENT_FOR names; 0 when nothing.
+    XWindowId TransientFor(XWindowId window);
+    // _NET_WORKAREA of the first desktop.
+    ScreenRect WorkArea();
+    // Client windows bottom to top (_NET_CLIENT_LIST_STACKING).
+    std::vector<XWindowId> Stacking();
+    // The screen as it is shown now: 0xRRGGBB per pixel, rows top first.
+    std::vector<std::uint32_t> Screenshot();
+    int Width() const { return 1280; }
+    int Height() const { return 800; }
+
 private:
     std::string Name_;
     _XDisplay* Connection_ = nullptr;
     CChildProcess Server_;
     CChildProcess WindowManager_;
+    CChildProcess Compositor_;
     std::vector<XWindowId> Mapped_;
+    std::vector<XWindowId> ManagedMaps_;
     int ShowingDesktopRequests_ = 0;
 };
