@@ -146,8 +146,13 @@ TEST_F(LoginScreenTest, StaysOutOfSightUntilThePageAnswersThenShowsBothCentred) 
     EXPECT_FALSE(Display.WaitUntil([&] { return AnythingShown(); }, 2500ms))
         << "a window showed before the login page answered";
 
+    EXPECT_TRUE(Sites.TargetsOf(ESite::Main, "/app.ini").empty())
+        << "the version check waits for the login page";
+
     Sites.ReleaseLoginPage();
     ASSERT_TRUE(WaitForLoginScreen());
+    EXPECT_TRUE(Sites.WaitForTargets(ESite::Main, "/app.ini", 1, 30s))
+        << "the arrived page starts the version check";
     const ScreenRect centred = CentredLoginRect();
     EXPECT_EQ(Where(Backdrop()), centred);
     EXPECT_EQ(Where(LoginWindow()), centred);
@@ -187,6 +192,8 @@ TEST_F(LoginScreenTest, FailingPageShowsTheRetryLabelAndARetryLoadsItInPlace) {
     ASSERT_TRUE(Display.WaitUntil([&] { return !(errorInk = LabelInk()).empty(); }, 30s))
         << "no retry label";
     EXPECT_NE(LoginPixel(BROWSER_LEFT + 2, BROWSER_TOP + 2), PAGE_COLOUR);
+    EXPECT_TRUE(Sites.TargetsOf(ESite::Main, "/app.ini").empty())
+        << "no version check without a login page";
 
     // Moved by the player: a retry shows everything where it is now.
     ASSERT_EQ(XdoTool({"windowmove", "--sync", std::to_string(*Backdrop()), "10", "20"}), 0);
@@ -312,7 +319,11 @@ TEST_F(LoginScreenTest, PopupsNewWindowsExecutablesAndShortcutsGoToTheDesktopsHa
     }
     // The login page stayed, and nothing was fetched inside the launcher.
     EXPECT_EQ(LoginPixel(BROWSER_LEFT + 2, BROWSER_TOP + 300), PAGE_COLOUR);
-    EXPECT_EQ(Sites.Requests().size(), 1u);
+    EXPECT_EQ(Sites.TargetsOf(ESite::Game, "/client").size(), 1u);
+    for (const auto& request : Sites.Requests()) {
+        EXPECT_TRUE(request.Target == "/app.ini" || request.Target.rfind("/client?", 0) == 0)
+            << request.Target;
+    }
     EXPECT_EQ(OpenedAddresses().size(), clicks.size());
 }
 
