@@ -73,19 +73,26 @@ foreach(shot IN LISTS kelvo_screenshot_files)
   string(TOUPPER "${first}" first)
   list(APPEND kelvo_screenshots "${shot_file}|${first}${rest}")
 endforeach()
+# Text placed between XML tags: the two characters that would end it.
+function(kelvo_xml_text out text)
+  string(REPLACE "&" "&amp;" text "${text}")
+  string(REPLACE "<" "&lt;" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+string(REGEX REPLACE "/+$" "" kelvo_screenshot_base "${KELVO_SCREENSHOT_URL}")
+string(REGEX REPLACE "/+$" "" kelvo_homepage "${KELVO_GAME_SITE}")
+kelvo_xml_text(KELVO_METAINFO_HOMEPAGE "${kelvo_homepage}/")
 set(KELVO_METAINFO_SCREENSHOTS "")
 set(kelvo_screenshot_type " type=\"default\"")
 foreach(shot IN LISTS kelvo_screenshots)
   string(REGEX REPLACE "\\|.*" "" shot_file "${shot}")
   string(REGEX REPLACE "^[^|]*\\|" "" caption "${shot}")
-  foreach(text caption shot_file)
-    string(REPLACE "&" "&amp;" ${text} "${${text}}")
-    string(REPLACE "<" "&lt;" ${text} "${${text}}")
-  endforeach()
+  kelvo_xml_text(caption "${caption}")
+  kelvo_xml_text(shot_url "${kelvo_screenshot_base}/${shot_file}")
   string(APPEND KELVO_METAINFO_SCREENSHOTS
     "    <screenshot${kelvo_screenshot_type}>\n"
     "      <caption>${caption}</caption>\n"
-    "      <image type=\"source\">${KELVO_SCREENSHOT_URL}/${shot_file}</image>\n"
+    "      <image type=\"source\">${shot_url}</image>\n"
     "    </screenshot>\n")
   set(kelvo_screenshot_type "")
 endforeach()

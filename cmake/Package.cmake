@@ -19,7 +19,7 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${KELVO_GAME_SITE}/")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${kelvo_homepage}/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The Chinese texts need a CJK font, and opening pages in the user's browser
 # falls back to xdg-open; neither shows up in the programs' links.
