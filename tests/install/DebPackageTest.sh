@@ -22,7 +22,8 @@ for tool in cpack dpkg-deb dpkg-shlibdeps lintian fakeroot; do
 done
 
 work=$(mktemp -d /tmp/kelvo-deb-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+launcher_pid=
+trap '[ -z "$launcher_pid" ] || kill "$launcher_pid" 2>/dev/null; rm -rf "$work"' EXIT
 version=$(kelvo_source_version "$source_dir")
 
 if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
@@ -81,6 +82,26 @@ expect_eq "package state" "$(dpkg-query --admindir="$admin" -W -f '${Status}' ke
   "install ok installed"
 expect_eq "installed launcher --version" \
   "$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/games/kelvoVarnhold" --version)" "kelvoVarnhold $version"
+# On the test display the installed launcher comes up as an installer
+# starts it: its hidden window appears. It is ended by process id, since
+# kelvo-post would reach every launcher window on the shared display.
+if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
+  HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config \
+    "$root/usr/games/kelvoVarnhold" /setupsucc >"$work/launcher.log" 2>&1 &
+  launcher_pid=$!
+  found=
+  for _ in $(seq 300); do
+    if xdotool search --pid "$launcher_pid" --class Mydexil >/dev/null 2>&1; then found=1; break; fi
+    kill -0 "$launcher_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$found" ] || fail "the installed launcher showed no window: $(cat "$work/launcher.log")"
+  kill "$launcher_pid" 2>/dev/null
+  wait "$launcher_pid" 2>/dev/null
+  launcher_pid=
+else
+  echo "note: no X display or xdotool here, the installed launcher is only asked for its version"
+fi
 expect_eq "installed kelvo-post without arguments" \
   "$("$root/usr/bin/kelvo-post" >/dev/null 2>&1; echo $?)" 2
 expect_eq "installed files" "$(kelvo_list_files "$root" | grep -v '^var/lib/dpkg/')" "$(kelvo_expected_files)"
