@@ -3,7 +3,7 @@
 KELVO_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
-  libcurl4-openssl-dev libpng-dev
+  libcurl4-openssl-dev libpng-dev libsodium-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth x11-utils xdotool openbox xcompmgr dbus-x11 imagemagick curl openssl
   fonts-wqy-zenhei fonts-noto-cjk
