@@ -7,6 +7,7 @@ KELVO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth x11-utils xdotool openbox xcompmgr dbus-x11 imagemagick curl openssl
   fonts-wqy-zenhei fonts-noto-cjk
+  desktop-file-utils appstream lintian fakeroot
 )
 
 kelvo_install_packages() {
