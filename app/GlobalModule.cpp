@@ -3,6 +3,7 @@
 #include "app/SiteAddresses.h"
 #include "forms/FormGame.h"
 #include "net/HTTPDownloader.h"
+#include "platform/ProxyResolver.h"
 #include "platform/Window.h"
 #include "state/IniSettings.h"
 #include "state/TextUtil.h"
@@ -41,12 +42,20 @@ CGlobalModule::CGlobalModule(std::wstring loginBase) : LoginBase(std::move(login
     Init();
     // No worker starts here: the first download starts the service.
     Downloader = new CHTTPDownloader();
+    // Downloads take the proxy the browser view takes for the same address.
+    Downloader->Options.FindProxies = &plat::LookUpProxies;
 }
 
 CGlobalModule::~CGlobalModule() {
     // Workers run download callbacks that reach the forms, so they stop first.
     if (Downloader != nullptr) {
-        Downloader->StopAll();
+        if (!Downloader->StopAll()) {
+            // A worker is still inside one of our download callbacks. Once it
+            // returns it would reach forms and settings destroyed from here
+            // on, so the process, which is ending anyway, ends now.
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
         delete Downloader;
         Downloader = nullptr;
     }

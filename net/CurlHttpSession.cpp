@@ -486,7 +486,7 @@ HttpStep CCurlHttpSession::Read(char* block, size_t capacity, size_t& got) {
     LastHeard = Clock::now();
 
     HttpStep step = HttpStep::Ok;
-    while (BlockUsed < BlockCapacity && !Done) {
+    while (BlockUsed == 0 && !Done) {
         if (StopRequested()) {
             step = HttpStep::Cancelled;
             break;
@@ -498,7 +498,7 @@ HttpStep CCurlHttpSession::Read(char* block, size_t capacity, size_t& got) {
                 step = HttpStep::ReadFailed;
                 break;
             }
-            if (BlockUsed >= BlockCapacity) {
+            if (BlockUsed > 0) {
                 break;
             }
         }
@@ -506,7 +506,7 @@ HttpStep CCurlHttpSession::Read(char* block, size_t capacity, size_t& got) {
             step = HttpStep::ReadFailed;
             break;
         }
-        if (BlockUsed < BlockCapacity && !Done && SilentTooLong()) {
+        if (BlockUsed == 0 && !Done && SilentTooLong()) {
             step = HttpStep::ReadFailed;
             break;
         }
@@ -532,7 +532,7 @@ bool CCurlHttpSession::Pump() {
         return false;
     }
     CollectDone();
-    const bool waiting = !HeadDone || (Block != nullptr && BlockUsed < BlockCapacity);
+    const bool waiting = !HeadDone || (Block != nullptr && BlockUsed == 0);
     if (!Done && waiting) {
         // Short silence limits (tests) are noticed within a fifth of themselves.
         const int wait = static_cast<int>(

@@ -1,7 +1,7 @@
-// The HTTP steps on libcurl. The response body is pulled block by block: curl
-// delivers into the caller's block, and whatever does not fit waits in one
-// chunk of overflow or, beyond that, in curl itself (paused), so memory stays
-// bounded whatever the body size.
+// The HTTP steps on libcurl. The response body is pulled piece by piece: curl
+// delivers straight into the caller's buffer, and whatever does not fit waits
+// in one chunk of overflow or, beyond that, in curl itself (paused), so memory
+// stays bounded whatever the body size.
 #pragma once
 
 #include "net/HttpSession.h"

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <new>
 #include <thread>
 #include <unistd.h>
 
@@ -225,14 +226,22 @@ void CDownloadWorker::NameDestination(DownloadTask& task) {
 
 int32_t CDownloadWorker::CopyBody(IHttpSession& session, DownloadTask& task, int fd,
                                   uint64_t length) {
-    char block[DL_READ_BLOCK_SIZE];
+    // Bytes go to disk as they arrive, many blocks at a time on a fast line,
+    // while progress is still told once per read block.
+    std::unique_ptr<char[]> buffer;
+    try {
+        buffer = std::make_unique<char[]>(DL_WRITE_BUFFER_SIZE);
+    } catch (const std::bad_alloc&) {
+        return DL_ERR_WRITE;
+    }
     uint64_t remaining = length;
+    uint64_t toldBlocks = 0;
     while (remaining > 0) {
         if (StopRequested()) {
             return DL_CANCELLED;
         }
         size_t got = 0;
-        const HttpStep step = session.Read(block, sizeof block, got);
+        const HttpStep step = session.Read(buffer.get(), DL_WRITE_BUFFER_SIZE, got);
         if (step == HttpStep::Cancelled) {
             return DL_CANCELLED;
         }
@@ -242,8 +251,17 @@ int32_t CDownloadWorker::CopyBody(IHttpSession& session, DownloadTask& task, int
             return DL_ERR_READ;
         }
         remaining -= got;
-        Notify(task, DL_PROGRESS, 0, ProgressPercent(length, remaining));
-        if (!WriteAll(fd, block, got)) {
+        const uint64_t done = length - remaining;
+        // Whole blocks so far, and the last block once the body is complete.
+        const uint64_t blocks =
+            done / DL_READ_BLOCK_SIZE + (remaining == 0 && done % DL_READ_BLOCK_SIZE != 0 ? 1 : 0);
+        for (; toldBlocks < blocks; ++toldBlocks) {
+            const uint64_t upTo = toldBlocks + 1 == blocks && remaining == 0
+                                      ? length
+                                      : (toldBlocks + 1) * DL_READ_BLOCK_SIZE;
+            Notify(task, DL_PROGRESS, 0, ProgressPercent(length, length - upTo));
+        }
+        if (!WriteAll(fd, buffer.get(), got)) {
             return DL_ERR_WRITE;
         }
     }

@@ -15,7 +15,10 @@
 class CHTTPDownloader;
 class IHttpSession;
 
+// Progress is told per read block; the body is taken from the network and
+// written in pieces of up to DL_WRITE_BUFFER_SIZE, whatever has arrived.
 constexpr size_t DL_READ_BLOCK_SIZE = 10240;
+constexpr size_t DL_WRITE_BUFFER_SIZE = 256 * 1024;
 constexpr std::chrono::milliseconds DL_IDLE_WAIT{10000};
 constexpr std::chrono::milliseconds DL_STOP_WAIT{5000};
 constexpr std::chrono::milliseconds DL_RETRY_PAUSE_STEP{100};
@@ -57,7 +60,7 @@ public:
     static unsigned ThreadProc(void* worker);
 
     // The copy loop of Transfer: moves a body of `length` bytes from the
-    // session to fd one block at a time, with a progress notification per block.
+    // session to fd as it arrives, with a progress notification per read block.
     int32_t CopyBody(IHttpSession& session, DownloadTask& task, int fd, uint64_t length);
 
     CThreadHolder Holder;

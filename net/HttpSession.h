@@ -48,7 +48,7 @@ public:
     virtual bool QueryStatus(uint32_t& status) = 0;
     // False when the response announced no length.
     virtual bool QueryContentLength(uint64_t& length) = 0;
-    // Fills block up to capacity; fewer bytes only where the body ends.
+    // Waits for body bytes and hands over what has arrived, up to capacity.
     // Ok with got == 0 means the server sent nothing more.
     virtual HttpStep Read(char* block, size_t capacity, size_t& got) = 0;
     // True when the server sent more body bytes than it announced.

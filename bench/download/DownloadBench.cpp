@@ -122,8 +122,15 @@ private:
 struct ChildRun {
     bool Ok = false;
     double Seconds = 0;
+    // User plus system time: on a busy machine this moves far less than the
+    // wall time, so it shows the client's own cost.
+    double CpuSeconds = 0;
     long PeakKiB = 0;
 };
+
+double Seconds(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
 
 ChildRun RunChild(const std::vector<std::string>& argv) {
     std::vector<char*> args;
@@ -146,6 +153,7 @@ ChildRun RunChild(const std::vector<std::string>& argv) {
     run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.PeakKiB = usage.ru_maxrss;
+    run.CpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     return run;
 }
 
@@ -193,7 +201,7 @@ int Compare(const std::string& self, uint64_t size, int rounds) {
     int failures = 0;
     {
         CFileServer server(source, size);
-        std::vector<double> ours, theirs;
+        std::vector<double> ours, theirs, oursCpu, theirsCpu;
         long oursPeak = 0, theirsPeak = 0;
         std::printf("file %llu bytes from %s, %d rounds\n", static_cast<unsigned long long>(size),
                     server.Url().c_str(), rounds);
@@ -202,10 +210,11 @@ int Compare(const std::string& self, uint64_t size, int rounds) {
                 const char* Name;
                 std::vector<std::string> Argv;
                 std::vector<double>& Rates;
+                std::vector<double>& Cpu;
                 long& Peak;
             } clients[] = {
-                {"downloader", {self, "--fetch", server.Url(), target}, ours, oursPeak},
-                {"curl", {"curl", "-s", "-o", target, server.Url()}, theirs, theirsPeak},
+                {"downloader", {self, "--fetch", server.Url(), target}, ours, oursCpu, oursPeak},
+                {"curl", {"curl", "-s", "-o", target, server.Url()}, theirs, theirsCpu, theirsPeak},
             };
             for (const auto& client : clients) {
                 const ChildRun run = RunChild(client.Argv);
@@ -218,14 +227,18 @@ int Compare(const std::string& self, uint64_t size, int rounds) {
                 }
                 const double rate = static_cast<double>(size) / (1024.0 * 1024.0) / run.Seconds;
                 client.Rates.push_back(rate);
+                client.Cpu.push_back(run.CpuSeconds);
                 client.Peak = std::max(client.Peak, run.PeakKiB);
-                std::printf("round %d %-10s %7.3f s %9.1f MiB/s  peak %7ld KiB\n", round + 1,
-                            client.Name, run.Seconds, rate, run.PeakKiB);
+                std::printf("round %d %-10s %7.3f s %9.1f MiB/s  cpu %6.3f s  peak %7ld KiB\n",
+                            round + 1, client.Name, run.Seconds, rate, run.CpuSeconds, run.PeakKiB);
             }
         }
         if (!ours.empty() && !theirs.empty()) {
             const double a = Median(ours), b = Median(theirs);
             std::printf("median downloader %.1f MiB/s, curl %.1f MiB/s, ratio %.3f\n", a, b, a / b);
+            const double ca = Median(oursCpu), cb = Median(theirsCpu);
+            std::printf("median cpu downloader %.3f s, curl %.3f s, curl/downloader %.3f\n", ca, cb,
+                        cb / ca);
             std::printf("peak resident memory: downloader %ld KiB, curl %ld KiB\n", oursPeak,
                         theirsPeak);
         }

@@ -6,6 +6,7 @@ KELVO_PACKAGES=(
   libcurl4-openssl-dev libpng-dev libsodium-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth x11-utils xdotool openbox xcompmgr dbus-x11 imagemagick curl openssl
+  glib-networking gsettings-desktop-schemas
   fonts-wqy-zenhei fonts-noto-cjk
   desktop-file-utils appstream lintian fakeroot
 )

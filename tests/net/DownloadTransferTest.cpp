@@ -642,8 +642,8 @@ TEST(DownloadTransfer, AKilledTransferLeavesNothingUnderTheFinalName) {
         ::_exit(127);
     }
     ASSERT_GT(child, 0);
-    // Kill it once the whole blocks of what was sent are on disk.
-    const uintmax_t onDisk = LARGE_BODY.size() / DL_READ_BLOCK_SIZE * DL_READ_BLOCK_SIZE;
+    // Kill it once part of the body is on disk.
+    const uintmax_t onDisk = DL_READ_BLOCK_SIZE;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     uintmax_t written = 0;
     while (written < onDisk && std::chrono::steady_clock::now() < deadline) {
@@ -656,7 +656,7 @@ TEST(DownloadTransfer, AKilledTransferLeavesNothingUnderTheFinalName) {
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
     server.Release();
-    EXPECT_EQ(written, onDisk);
+    EXPECT_GE(written, onDisk);
     EXPECT_FALSE(Exists(destination));
 }
 
