@@ -102,6 +102,8 @@ void QueueScreenUpdate(WindowRecord* record, const RECT* rect) {
 
 // --- back buffer -----------------------------------------------------------
 
+void ForgetSolidPixels(WindowRecord* record);
+
 void InvalidateAll(WindowRecord* record, bool erase) {
     cairo_rectangle_int_t all{0, 0, Width(record->Rect), Height(record->Rect)};
     cairo_region_union_rectangle(record->Invalid, &all);
@@ -128,6 +130,7 @@ void EnsureBuffer(WindowRecord* record) {
     if (record->Keyed != nullptr) {
         cairo_surface_destroy(record->Keyed);
         record->Keyed = nullptr;
+        ForgetSolidPixels(record);
     }
     record->Buffer = fresh;
     cairo_surface_flush(fresh);
@@ -148,18 +151,23 @@ void EnsureBuffer(WindowRecord* record) {
 // as opaque and cuts the rest away.
 constexpr std::uint32_t HARD_OUTLINE_ALPHA = 128;
 
-// Rows of pixels that count as solid, as a region.
-template <typename Solid>
-cairo_region_t* SolidRegion(cairo_surface_t* surface, Solid solid) {
+// Rows of pixels of area that are at least least opaque, as a region.
+cairo_region_t* SolidRegion(cairo_surface_t* surface, std::uint32_t least,
+                            const cairo_rectangle_int_t& area) {
     cairo_surface_flush(surface);
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
+    const int x0 = std::max(0, area.x);
+    const int y0 = std::max(0, area.y);
+    const int width = std::min(cairo_image_surface_get_width(surface), area.x + area.width);
+    const int height = std::min(cairo_image_surface_get_height(surface), area.y + area.height);
     const int stride = cairo_image_surface_get_stride(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
+    auto solid = [least](std::uint32_t p) {
+        return (p >> 24) >= least;
+    };
     std::vector<cairo_rectangle_int_t> runs;
-    for (int y = 0; y < height; ++y) {
+    for (int y = y0; y < height; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-        int x = 0;
+        int x = x0;
         while (x < width) {
             while (x < width && !solid(row[x])) {
                 ++x;
@@ -192,6 +200,52 @@ void AddChildAreas(WindowRecord* record, cairo_region_t* region) {
     g_list_free(children);
 }
 
+cairo_surface_t* ShownSurface(WindowRecord* record) {
+    return record->Layer == LayerMode::ColorKey   ? record->Keyed
+           : record->Layer == LayerMode::PerPixel ? record->Picture
+                                                  : nullptr;
+}
+
+// Without a compositor nothing can be half see-through: a per-pixel window
+// keeps what is at least half opaque (drawn solid) and loses the rest.
+std::uint32_t LeastSolidAlpha(WindowRecord* record) {
+    return record->Layer == LayerMode::PerPixel && !record->Composited ? HARD_OUTLINE_ALPHA : 1;
+}
+
+// Called whenever what is shown is replaced, or what counts as solid
+// changes: the next outline is found from every pixel again.
+void ForgetSolidPixels(WindowRecord* record) {
+    if (record->SolidPixels != nullptr) {
+        cairo_region_destroy(record->SolidPixels);
+        record->SolidPixels = nullptr;
+    }
+}
+
+cairo_region_t* SolidPixelsOf(WindowRecord* record) {
+    cairo_surface_t* shown = ShownSurface(record);
+    if (shown == nullptr) {
+        return nullptr;
+    }
+    if (record->SolidPixels == nullptr) {
+        const cairo_rectangle_int_t all{0, 0, cairo_image_surface_get_width(shown),
+                                        cairo_image_surface_get_height(shown)};
+        record->SolidPixels = SolidRegion(shown, LeastSolidAlpha(record), all);
+    }
+    return record->SolidPixels;
+}
+
+// Painting changed area of what is shown: only that part is looked at again.
+void UpdateSolidPixels(WindowRecord* record, const cairo_rectangle_int_t& area) {
+    cairo_surface_t* shown = ShownSurface(record);
+    if (record->SolidPixels == nullptr || shown == nullptr) {
+        return;
+    }
+    cairo_region_subtract_rectangle(record->SolidPixels, &area);
+    cairo_region_t* now = SolidRegion(shown, LeastSolidAlpha(record), area);
+    cairo_region_union(record->SolidPixels, now);
+    cairo_region_destroy(now);
+}
+
 void ApplyShapes(WindowRecord* record) {
     GdkWindow* gdk = GdkOf(record);
     if (gdk == nullptr) {
@@ -205,22 +259,13 @@ void ApplyShapes(WindowRecord* record) {
             cairo_region_union_rectangle(outline, &area);
         }
     }
-    cairo_surface_t* shown = record->Layer == LayerMode::ColorKey   ? record->Keyed
-                             : record->Layer == LayerMode::PerPixel ? record->Picture
-                                                                    : nullptr;
-    if (shown != nullptr) {
+    if (cairo_region_t* pixels = SolidPixelsOf(record)) {
         // The see-through parts are cut out of the window's outline, not only
         // out of its input: window managers copy the outline to their frames
         // but not the input shape, and without a compositor the cut is also
         // what makes the parts see-through. Clear pixels look the same
         // either way.
-        // Without a compositor nothing can be half see-through: a per-pixel
-        // window keeps what is at least half opaque (drawn solid) and loses
-        // the rest.
-        const std::uint32_t least =
-            record->Layer == LayerMode::PerPixel && !record->Composited ? HARD_OUTLINE_ALPHA : 1;
-        cairo_region_t* solid =
-            SolidRegion(shown, [least](std::uint32_t p) { return (p >> 24) >= least; });
+        cairo_region_t* solid = cairo_region_copy(pixels);
         AddChildAreas(record, solid);
         if (outline != nullptr) {
             cairo_region_intersect(solid, outline);
@@ -274,6 +319,9 @@ void UpdateKeyed(WindowRecord* record, const cairo_rectangle_int_t& area) {
         }
     }
     cairo_surface_mark_dirty(record->Keyed);
+    if (x0 < x1 && y0 < y1) {
+        UpdateSolidPixels(record, cairo_rectangle_int_t{x0, y0, x1 - x0, y1 - y0});
+    }
 }
 
 // The per-pixel picture as an uncomposited screen can show it: pixels kept
@@ -848,6 +896,13 @@ gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
 // fall through, so they are set again once the window is on the screen.
 gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer data) {
     if (WindowRecord* record = FindRecord(FromData(data))) {
+        // Sent again even when unchanged: an outline the window manager
+        // read before it managed the window may never reach its frame, which
+        // then shows black and takes the clicks where the window is clear.
+        if (record->AppliedShape != nullptr) {
+            cairo_region_destroy(record->AppliedShape);
+            record->AppliedShape = nullptr;
+        }
         ApplyShapes(record);
     }
     return FALSE;
@@ -952,6 +1007,7 @@ void OnCompositedChanged(GdkScreen* screen, gpointer) {
             continue;
         }
         record->Composited = composited;
+        ForgetSolidPixels(record);
         ApplyShapes(record);
         QueueScreenUpdate(record, nullptr);
     }
@@ -1189,6 +1245,7 @@ void DestroyWidgets(WindowRecord* record) {
     if (record->AppliedShape != nullptr) {
         cairo_region_destroy(record->AppliedShape);
     }
+    ForgetSolidPixels(record);
 }
 
 } // namespace
@@ -1584,6 +1641,7 @@ DWORD SetWindowExStyle(HWND hwnd, DWORD exStyle) {
         if ((exStyle & WS_EX_LAYERED) == 0 && record->Layer != LayerMode::Plain) {
             record->Layer = LayerMode::Plain;
             record->LayerFlags = 0;
+            ForgetSolidPixels(record);
             ApplyShapes(record);
             InvalidateAll(record, false);
             QueueScreenUpdate(record, nullptr);
@@ -1964,6 +2022,7 @@ bool SetLayeredWindowAttributes(HWND hwnd, COLORREF colorKey, BYTE alpha, DWORD 
         record->Alpha = (flags & LWA_ALPHA) != 0 ? alpha : 255;
         record->LayerFlags = flags;
         record->Layer = (flags & LWA_COLORKEY) != 0 ? LayerMode::ColorKey : LayerMode::Plain;
+        ForgetSolidPixels(record);
         if (record->Layer == LayerMode::ColorKey) {
             cairo_rectangle_int_t all{0, 0, record->Surface.Width, record->Surface.Height};
             UpdateKeyed(record, all);
@@ -2000,6 +2059,7 @@ bool UpdateLayeredWindow(HWND hwnd, const POINT* screenPosition, const PlatformS
         }
         record->Picture = copy;
         record->Layer = LayerMode::PerPixel;
+        ForgetSolidPixels(record);
         const int x = screenPosition != nullptr ? screenPosition->x : record->Rect.left;
         const int y = screenPosition != nullptr ? screenPosition->y : record->Rect.top;
         ApplyShapes(record);

@@ -59,6 +59,9 @@ struct WindowRecord {
     DWORD LayerFlags = 0;
     bool HasRegion = false;
     cairo_region_t* AppliedShape = nullptr; // outline last given to the window system
+    // The solid pixels of what is shown (Keyed or Picture), kept up to date
+    // where painting changes them; null until first needed.
+    cairo_region_t* SolidPixels = nullptr;
     std::vector<RECT> Region;
 
     // Mouse tracking.

@@ -163,6 +163,19 @@ TEST_F(LayeredWindowTest, ColourKeyedPixelsShowAndPassClicksToTheWindowBelow) {
     plat::RedrawWindow(Over, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_EQ(ClickAt(50, 50), Over);
     EXPECT_EQ(ClickAt(150, 50), Under);
+
+    // Repainting a part changes the outline there and nowhere else.
+    Painters[Over] = [](int x, int) {
+        return x < W / 4 ? KEY_PIXEL : RED;
+    };
+    Clear = [](int x, int) {
+        return x < W / 4 || x >= W / 2;
+    };
+    const RECT part{0, 0, W / 4, H};
+    plat::RedrawWindow(Over, &part, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(ClickAt(25, 50), Under);
+    EXPECT_EQ(ClickAt(75, 50), Over);
+    EXPECT_EQ(ClickAt(150, 50), Under);
 }
 
 TEST_F(LayeredWindowTest, TransparentPixelsOfAPictureLetClicksThrough) {
