@@ -30,12 +30,25 @@ protected:
     static void Pointer(int x, int y) {
         Shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
     }
+    // Puts the pointer on (x, y) of the screen and waits until hwnd has seen
+    // it there: on a busy machine the window may reach its place after the
+    // pointer moved, and a window mapped under a resting pointer hears of
+    // no motion, so the pointer is moved off and back until one arrives.
+    static bool PointerOver(HWND hwnd, int x, int y) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            Pointer(x + 1, y);
+            Pointer(x, y);
+            if (PumpUntil([&] { return Received(hwnd, WM_MOUSEMOVE); }, 500)) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 TEST_F(InputTest, HoverAfterRestingAndLeaveWhenThePointerGoes) {
     HWND hwnd = Shown(100, 600, 200, 100);
-    Pointer(150, 650);
-    ASSERT_TRUE(PumpUntil([&] { return Received(hwnd, WM_MOUSEMOVE); }));
+    ASSERT_TRUE(PointerOver(hwnd, 150, 650));
     ASSERT_TRUE(plat::TrackMouseEvent(hwnd, TME_HOVER | TME_LEAVE, 100));
     ASSERT_TRUE(PumpUntil([&] { return Received(hwnd, WM_MOUSEHOVER); }));
     const Seen* hover = Find(hwnd, WM_MOUSEHOVER);
@@ -90,9 +103,13 @@ TEST_F(InputTest, MoveAndSizeDragsStartFromTheCurrentPress) {
             }
             return false;
         };
-        Pointer(c.PressX, c.PressY);
+        ASSERT_TRUE(PointerOver(hwnd, c.PressX, c.PressY));
         Shell("xdotool mousedown 1");
-        ASSERT_TRUE(PumpUntil([&] { return Received(hwnd, WM_LBUTTONDOWN); }));
+        if (!PumpUntil([&] { return Received(hwnd, WM_LBUTTONDOWN); })) {
+            // Never leave the button held for the tests that follow.
+            Shell("xdotool mouseup 1");
+            FAIL() << "the press did not arrive";
+        }
         PumpFor(200);
         Shell("xdotool mousemove_relative --sync 40 20 && sleep 0.1 && "
               "xdotool mousemove_relative --sync 80 40");
