@@ -1,12 +1,15 @@
 #include "tests/launcher_run/LoopbackSites.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 namespace {
 
 constexpr int BASE_PORT = 47801;
 constexpr int SITE_COUNT = 4;
 constexpr char LOGIN_PATH[] = "/client";
+// Longer than closed connections linger on a port (60 s on Linux).
+constexpr auto BIND_PATIENCE = std::chrono::seconds(75);
 
 std::string PathOf(const std::string& target) {
     return target.substr(0, target.find('?'));
@@ -35,6 +38,13 @@ bool CLoopbackSites::Start() {
         // One request a connection: stopping never waits for an idle
         // keep-alive connection of the launcher.
         server->set_keep_alive_max_count(1);
+        // Rebinding right after an earlier test must work despite its
+        // closed connections; a second server on a port must not (the
+        // library's default would share the port and split the requests).
+        server->set_socket_options([](socket_t sock) {
+            int yes = 1;
+            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        });
         server->Get(".*", [this, site](const httplib::Request& req, httplib::Response& res) {
             int status = 404;
             std::string body;
@@ -43,9 +53,15 @@ bool CLoopbackSites::Start() {
             res.status = status;
             res.set_content(body, type.c_str());
         });
-        if (!server->bind_to_port("127.0.0.1", Port(site))) {
-            Stop();
-            return false;
+        // Connections an earlier server on the port closed linger for up to
+        // a minute and keep a server without this option off the port.
+        const auto deadline = std::chrono::steady_clock::now() + BIND_PATIENCE;
+        while (!server->bind_to_port("127.0.0.1", Port(site))) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                Stop();
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
         }
         httplib::Server* raw = server.get();
         Servers.push_back(std::move(server));

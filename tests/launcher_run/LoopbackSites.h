@@ -32,7 +32,8 @@ public:
     CLoopbackSites(const CLoopbackSites&) = delete;
     CLoopbackSites& operator=(const CLoopbackSites&) = delete;
 
-    // Binds all four ports; false (and nothing bound) when one is taken.
+    // Binds all four ports; false (and nothing bound) when one stays taken
+    // for over a minute.
     bool Start();
     void Stop();
 
