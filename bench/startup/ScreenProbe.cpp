@@ -13,7 +13,8 @@
 //                                  containing TEXT; prints ready_ms
 //   --windows CLASS COUNT MINWIDTH wait until COUNT viewable windows of CLASS
 //                                  are at least MINWIDTH wide
-//   --log LOG TEXT                 wait for a new line in LOG holding TEXT
+//   --log LOG TEXT                 wait for a line in LOG holding TEXT, written
+//                                  since the program started
 //   --settle MS                    sleep
 //   --mem LABEL                    prints LABEL_tree_kib and LABEL_self_kib
 //   --idle LABEL SECONDS           prints LABEL_wakeups_per_s (UI thread)
@@ -163,6 +164,12 @@ private:
 
 pid_t Child = -1;
 
+// Windows come and go while the probe looks at them; a window gone between
+// listing and reading is simply not there.
+int IgnoreXError(Display*, XErrorEvent*) {
+    return 0;
+}
+
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "screen_probe: %s\n", what.c_str());
     if (Child > 0) {
@@ -206,11 +213,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "screen_probe: no display\n");
         return 2;
     }
+    XSetErrorHandler(IgnoreXError);
     std::vector<LogWatch> pendingLogs;
-    // Log readers start before the program, so nothing it causes is missed.
+    // Log readers start before the program, so nothing it causes is missed,
+    // however early it comes.
     for (int i = 1; i < separator; ++i) {
         if (std::strcmp(argv[i], "--ready") == 0 && i + 4 < separator) {
             pendingLogs.emplace_back(argv[i + 3], argv[i + 4]);
+        } else if (std::strcmp(argv[i], "--log") == 0 && i + 2 < separator) {
+            pendingLogs.emplace_back(argv[i + 1], argv[i + 2]);
         }
     }
 
@@ -265,10 +276,8 @@ int main(int argc, char** argv) {
             });
             i += 3;
         } else if (step == "--log") {
-            LogWatch log(argument(1), argument(2));
-            // Lines written before this step were already there when the
-            // watch started at the end of the file; look from the start of
-            // the step only.
+            argument(2);
+            LogWatch& log = pendingLogs[nextLog++];
             WaitFor(std::string("log text ") + argv[i + 2], [&] { return log.Seen(); });
             i += 2;
         } else if (step == "--settle") {
