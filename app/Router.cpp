@@ -14,20 +14,17 @@ namespace {
 constexpr RECT GAME_WINDOW_RECT{0, 0, 1250, 700};
 
 // Game forms whose windows have been destroyed. A form may still be on the
-// stack when its window goes (its own close handler destroyed it, perhaps
-// inside a message box's loop), so it is freed only once no window
-// procedure is running at all.
+// stack when its window goes: its own close handler destroyed it, perhaps
+// inside a message box's loop, or a browser event of its view did, and
+// those reach the form without passing through a window procedure. So it
+// is freed only when the message loop is back at its top, with nothing of
+// the launcher running.
 std::vector<std::unique_ptr<CFormGame>> FinishedGames;
-int ProcedureDepth = 0;
 bool ReleaseScheduled = false;
 
 void ReleaseWhenIdle() {
     ReleaseScheduled = false;
-    // A modal loop inside a window procedure runs posted work too; the
-    // outermost procedure schedules this again when it returns.
-    if (ProcedureDepth == 0) {
-        FinishedGames.clear();
-    }
+    FinishedGames.clear();
 }
 
 void ScheduleRelease() {
@@ -35,18 +32,8 @@ void ScheduleRelease() {
         return;
     }
     // When the loop has ended, the entry point frees them instead.
-    ReleaseScheduled = plat::PostToUiThread(ReleaseWhenIdle);
+    ReleaseScheduled = plat::PostToUiThreadWhenIdle(ReleaseWhenIdle);
 }
-
-class CProcedureScope {
-public:
-    CProcedureScope() { ++ProcedureDepth; }
-    ~CProcedureScope() {
-        if (--ProcedureDepth == 0) {
-            ScheduleRelease();
-        }
-    }
-};
 
 void EnterGame(CGlobalModule& module) {
     const HWND login = module.FormLogin.GetHwnd();
@@ -75,7 +62,6 @@ void EnterGame(CGlobalModule& module) {
 } // namespace
 
 LRESULT LauncherWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    CProcedureScope scope;
     CGlobalModule& module = GlobalModule();
     if (message == UM_ENTER_GAME) {
         EnterGame(module);

@@ -1,5 +1,6 @@
 #include "browser/BrowserCache.h"
 
+#include "platform/WebCache.h"
 #include "platform/WebView.h"
 #include "state/DataPaths.h"
 
@@ -10,7 +11,7 @@ void UseLauncherWebsiteData() {
     plat::SetWebsiteDataFolder(dataFolder.empty() ? std::wstring() : dataFolder + L"browser/");
 }
 
-void PurgeBrowserCache() {
+bool PurgeBrowserCache() {
     UseLauncherWebsiteData();
-    plat::ClearWebCache();
+    return plat::PurgeWebCache();
 }

@@ -8,5 +8,6 @@
 void UseLauncherWebsiteData();
 
 // Empties the browser's cache and returns when it is done. Cookies and local
-// storage stay, so the player is not logged out. Nothing is reported.
-void PurgeBrowserCache();
+// storage stay, so the player is not logged out. False when the engine
+// could not clear it.
+bool PurgeBrowserCache();

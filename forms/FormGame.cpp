@@ -1,9 +1,68 @@
 #include "forms/FormGame.h"
 
 #include "app/GlobalModule.h"
+#include "app/LauncherMessages.h"
+#include "app/SiteAddresses.h"
+#include "platform/Cursor.h"
 #include "platform/Desktop.h"
+#include "platform/Keyboard.h"
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "state/SystemIntegration.h"
+#include "ui/SkinPicture.h"
+#include "update/Counters.h"
+
+namespace {
+
+// Still a popup with a taskbar button, but without any frame of its own:
+// no caption, sizing frame or maximise box; a system menu and minimise box.
+constexpr DWORD GAME_STYLE_KEEP = 0xFF3AFFFF;
+constexpr DWORD GAME_STYLE_ADD = WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr COLORREF TITLE_TEXT_COLOR = 0x0000FFFF; // yellow
+constexpr const wchar_t* GAME_TITLE_TEXT = L"kelvoVarnhold";
+// Where the view waits before the first layout moves it under the title bar.
+constexpr RECT GAME_VIEW_START_RECT{308, 170, 910, 547};
+constexpr WPARAM SC_DRAG_MOVE = 0xF011;
+
+constexpr int REFRESH_GAP = 20;  // between the window buttons and the refresh button
+constexpr int SHORTCUT_GAP = 5;  // between the shortcut buttons
+constexpr int SHORTCUT_TOP = 5;
+constexpr int LOGO_LEFT = 5;
+constexpr int LOGO_TOP = 3;
+constexpr int TITLE_GAP = 10;
+constexpr int TITLE_WIDTH = 300;
+constexpr int TITLE_TOP = 3;
+constexpr int TITLE_BOTTOM = 23;
+
+struct ButtonPictures {
+    CPXButton CFormGame::*Button;
+    WORD Normal;
+    WORD Hover;
+};
+
+constexpr ButtonPictures BUTTON_PICTURES[] = {
+    {&CFormGame::CloseButton, 186, 187},   {&CFormGame::MinimizeButton, 207, 208},
+    {&CFormGame::FullScreenButton, 205, 206}, {&CFormGame::TrayButton, 184, 185},
+    {&CFormGame::RefreshButton, 217, 218}, {&CFormGame::ForumButton, 202, 203},
+    {&CFormGame::HomeButton, 211, 212},    {&CFormGame::PayButton, 213, 214},
+    {&CFormGame::ServiceButton, 215, 216},
+};
+constexpr WORD IDB_FULLSCREEN_CHECKED = 209;
+constexpr WORD IDB_FULLSCREEN_CHECKED_HOVER = 210;
+constexpr WORD IDB_TITLE_BAR = 219;
+constexpr WORD IDB_LOGO = 204;
+constexpr WORD IDB_SIDE_BORDER = 223;
+constexpr WORD IDB_BOTTOM_BORDER = 224;
+
+RECT MakeRect(int left, int top, int width, int height) {
+    return RECT{left, top, left + width, top + height};
+}
+
+bool IsTitleArea(const CFormGame& form, const CPXBaseControl* control) {
+    return control == &form.TitleBar || control == &form.TitleLabel;
+}
+
+} // namespace
 
 CFormGame::CFormGame() = default;
 
@@ -13,10 +72,89 @@ bool CFormGame::InitWindow(const std::wstring& gameUrl) {
     CGlobalModule& module = GlobalModule();
     GameUrl = gameUrl;
     Create(module.WindowClass.c_str(), module.Title.c_str(), module.Instance, nullptr);
-    // Still a popup with a taskbar button, but without any frame of its own.
-    plat::SetWindowStyle(Hwnd,
-                         (plat::GetWindowStyle(Hwnd) & 0xFF3AFFFF) | WS_SYSMENU | WS_MINIMIZEBOX);
+    plat::SetWindowStyle(Hwnd, (plat::GetWindowStyle(Hwnd) & GAME_STYLE_KEEP) | GAME_STYLE_ADD);
+
+    const HCURSOR hand = plat::LoadSystemCursor(plat::CursorId::Hand);
+    for (const ButtonPictures& pictures : BUTTON_PICTURES) {
+        CPXButton& button = this->*pictures.Button;
+        // The hover face also serves while the button is held down.
+        button.LoadStateImages(module.Instance, pictures.Normal, pictures.Hover, pictures.Hover);
+        button.Cursor = hand;
+    }
+    LoadSkinPicture(module.Instance, FullScreenButton.CheckedNormalPicture, IDB_FULLSCREEN_CHECKED);
+    LoadSkinPicture(module.Instance, FullScreenButton.CheckedHoverPicture,
+                    IDB_FULLSCREEN_CHECKED_HOVER);
+    LoadSkinPicture(module.Instance, FullScreenButton.CheckedPressedPicture,
+                    IDB_FULLSCREEN_CHECKED_HOVER);
+    LoadSkinPicture(module.Instance, TitleBar.Picture, IDB_TITLE_BAR);
+    LoadSkinPicture(module.Instance, Logo.Picture, IDB_LOGO);
+    LoadSkinPicture(module.Instance, LeftBorder.Picture, IDB_SIDE_BORDER);
+    LoadSkinPicture(module.Instance, RightBorder.Picture, IDB_SIDE_BORDER);
+    LoadSkinPicture(module.Instance, BottomBorder.Picture, IDB_BOTTOM_BORDER);
+
+    // Hit testing finds the last attached first.
+    for (CPXBaseControl* control : std::initializer_list<CPXBaseControl*>{
+             &TitleBar, &LeftBorder, &RightBorder, &BottomBorder, &MinimizeButton, &CloseButton,
+             &FullScreenButton, &TrayButton, &RefreshButton, &ForumButton, &HomeButton, &PayButton,
+             &ServiceButton, &Logo, &TitleLabel}) {
+        AddControl(control);
+    }
+    TitleLabel.OwnerWindow = Hwnd;
+    TitleLabel.SetText(GAME_TITLE_TEXT, true);
+    TitleLabel.SetTextColor(TITLE_TEXT_COLOR, true);
+
+    View.Create(Hwnd, GAME_VIEW_START_RECT, L"about:blank");
+    View.Notify.AddHandler(this, &CFormGame::OnWebNotify);
+    View.BlockNewWindows = true;
+    View.Navigate(gameUrl);
     return true;
+}
+
+void CFormGame::Layout() {
+    RECT client{};
+    plat::GetClientRect(Hwnd, &client);
+    const int w = client.right;
+    const int h = client.bottom;
+    const int titleHeight = TitleBar.GetImageHeight();
+
+    const RECT titleBar{0, 0, w, titleHeight};
+    TitleBar.SetRect(&titleBar);
+    const RECT bottom{0, h - 1, w, h};
+    BottomBorder.SetRect(&bottom);
+    const RECT right{w - 1, titleHeight, w, h};
+    RightBorder.SetRect(&right);
+    const RECT left{0, titleHeight, 1, h};
+    LeftBorder.SetRect(&left);
+
+    // The window buttons sit flush against the right edge and each other.
+    int x = w;
+    for (CPXButton* button : {&CloseButton, &FullScreenButton, &MinimizeButton, &TrayButton}) {
+        x -= button->GetImageWidth();
+        const RECT rect = MakeRect(x, 0, button->GetImageWidth(), button->GetImageHeight());
+        button->SetRect(&rect);
+    }
+    x -= REFRESH_GAP + RefreshButton.GetImageWidth();
+    const RECT refresh =
+        MakeRect(x, SHORTCUT_TOP, RefreshButton.GetImageWidth(), RefreshButton.GetImageHeight());
+    RefreshButton.SetRect(&refresh);
+    for (CPXButton* button : {&ServiceButton, &ForumButton, &HomeButton, &PayButton}) {
+        x -= SHORTCUT_GAP + button->GetImageWidth();
+        const RECT rect =
+            MakeRect(x, SHORTCUT_TOP, button->GetImageWidth(), button->GetImageHeight());
+        button->SetRect(&rect);
+    }
+
+    const RECT logo{LOGO_LEFT, LOGO_TOP, LOGO_LEFT + Logo.GetImageWidth(),
+                    LOGO_TOP + Logo.GetImageHeight() - 2};
+    Logo.SetRect(&logo);
+    const RECT title{logo.right + TITLE_GAP, TITLE_TOP, logo.right + TITLE_GAP + TITLE_WIDTH,
+                     TITLE_BOTTOM};
+    TitleLabel.SetRect(&title);
+
+    // The browser fills the client area inside the frame, below the title bar.
+    View.SetRect(RECT{1, titleHeight, w - 1, h - 1});
+    View.Show(true);
+    plat::UpdateWindow(Hwnd);
 }
 
 bool CFormGame::EnterFullScreen() {
@@ -26,6 +164,7 @@ bool CFormGame::EnterFullScreen() {
     RECT work{};
     plat::GetWorkArea(&work);
     plat::SetWindowPos(Hwnd, HWND_TOP, 0, 0, work.right, work.bottom, SWP_SHOWWINDOW);
+    Layout();
     plat::ShowWindow(Hwnd, SW_SHOWNORMAL);
     plat::UpdateWindow(Hwnd);
     FullScreen = true;
@@ -42,10 +181,94 @@ bool CFormGame::ExitFullScreen() {
     const int height = Rect.bottom - Rect.top;
     plat::SetWindowPos(Hwnd, HWND_TOP, (work.right + Rect.left - Rect.right) / 2,
                        (work.bottom + Rect.top - Rect.bottom) / 2, width, height, SWP_SHOWWINDOW);
+    Layout();
     plat::ShowWindow(Hwnd, SW_SHOWNORMAL);
     plat::UpdateWindow(Hwnd);
     FullScreen = false;
     return true;
+}
+
+bool CFormGame::OnLButtonDown(UINT flags, POINT* pt) {
+    if (SizingHitTest(pt, true)) {
+        return true;
+    }
+    CPXBaseControl* control = FindControlAt(pt);
+    if (control == nullptr) {
+        return false;
+    }
+    if (IsTitleArea(*this, control)) {
+        // A window that fills the work area stays where it is.
+        if (!FullScreen) {
+            plat::SendWindowMessage(Hwnd, WM_SYSCOMMAND, SC_DRAG_MOVE, 0);
+        }
+        return true;
+    }
+    return control->OnLButtonDown(flags, pt);
+}
+
+bool CFormGame::OnLButtonUp(UINT flags, POINT* pt) {
+    CPXBaseControl* control = FindControlAt(pt);
+    if (control == nullptr) {
+        return false;
+    }
+    control->OnLButtonUp(flags, pt);
+    if (control == &MinimizeButton) {
+        plat::ShowWindow(Hwnd, SW_MINIMIZE);
+    } else if (control == &FullScreenButton) {
+        // The button shows the mode the click leaves.
+        if (FullScreenButton.Checked != FullScreen) {
+            FullScreenButton.Checked = FullScreen;
+            FullScreenButton.SetState(CPXButton::STATE_REFRESH, true);
+        }
+        if (FullScreen) {
+            ExitFullScreen();
+        } else {
+            EnterFullScreen();
+        }
+    } else if (control == &CloseButton) {
+        if (plat::ShowMessageBox(Hwnd, L"正在游戏中，确认退出？", L"提示",
+                                 MB_YESNO | MB_DEFBUTTON2) == IDYES) {
+            Close();
+        }
+    } else if (control == &ServiceButton) {
+        OpenInBrowser(SITE_CUSTOMER_SERVICE);
+    } else if (control == &PayButton) {
+        OpenInBrowser(GetPayPageUrl());
+    } else if (control == &HomeButton) {
+        OpenInBrowser(SITE_GAME_FRONT_PAGE);
+    } else if (control == &ForumButton) {
+        OpenInBrowser(SITE_FORUM_FRONT_PAGE);
+    } else if (control == &RefreshButton) {
+        ShowRefreshMenu();
+    } else if (control == &TrayButton) {
+        HideToTray();
+    }
+    return true;
+}
+
+bool CFormGame::OnLButtonDblClk(UINT, POINT* pt) {
+    if (!IsTitleArea(*this, FindControlAt(pt))) {
+        return false;
+    }
+    // FullScreenButton catches up at its next click.
+    if (FullScreen) {
+        ExitFullScreen();
+    } else {
+        EnterFullScreen();
+    }
+    return true;
+}
+
+bool CFormGame::OnMouseMove(UINT flags, POINT* pt) {
+    const bool handled = CPXForm::OnMouseMove(flags, pt);
+    SizingHitTest(pt, false);
+    // A size change made with the borders is laid out here.
+    Layout();
+    return handled;
+}
+
+void CFormGame::OnActivate() {
+    Layout();
 }
 
 LRESULT CFormGame::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -60,12 +283,52 @@ LRESULT CFormGame::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     if (CPXForm::WindowProc(hwnd, msg, wParam, lParam) == 0) {
         return 0;
     }
-    return plat::DefWindowProcedure(hwnd, msg, wParam, lParam);
+    switch (msg) {
+    case WM_DESTROY:
+        RemoveTrayIcon();
+        break;
+    case UM_TRAY_NOTIFY:
+        OnTrayNotify(static_cast<UINT>(lParam));
+        break;
+    default:
+        return plat::DefWindowProcedure(hwnd, msg, wParam, lParam);
+    }
+    return 0;
+}
+
+void CFormGame::OnWebNotify(unsigned code, WebNotifyParam, WebNotifySender sender) {
+    switch (code) {
+    case WN_BEFORE_NAVIGATE:
+        // The page lets the player go back to the login screen; the
+        // navigation itself goes on.
+        if (View.GetUrl().find(L"wd_returnlogin=1") != std::wstring::npos) {
+            Close();
+        }
+        break;
+    case WN_TITLE_CHANGE: {
+        const auto* title = reinterpret_cast<const wchar_t*>(sender);
+        const std::wstring copy = title != nullptr ? title : L"";
+        TitleLabel.SetText(copy.c_str(), true);
+        break;
+    }
+    case WN_OPEN_EXTERNAL:
+        OpenInBrowser(View.GetUrl());
+        break;
+    default:
+        break;
+    }
 }
 
 BOOL CFormGame::PreTranslateMessage(MSG* msg) {
-    (void)msg;
-    // Keys are for the game page's browser view, which this window does not
-    // hold yet.
-    return false;
+    if (msg->message < WM_KEYDOWN || msg->message > 0x0109) {
+        return false;
+    }
+    bool forward = msg->message == WM_KEYUP;
+    if (!forward) {
+        const WPARAM key = msg->wParam;
+        const bool clipboardKey = (key == 'C' || key == 'V' || key == 'X') &&
+                                  plat::IsKeyDown(VK_CONTROL);
+        forward = clipboardKey || key == VK_TAB || key == VK_RETURN || key == VK_DELETE;
+    }
+    return forward ? View.PreTranslateMessage(msg) : false;
 }

@@ -60,4 +60,17 @@ private:
 // The loop running on this thread (innermost), or null.
 CMessageLoop* GetCurrentMessageLoop();
 
+// While one exists on the UI thread, loops nested there (a popup menu, a
+// wait for the web engine) leave posted messages queued, in order, for the
+// loop that takes them afterwards, so no window procedure runs in the middle
+// of the command that waits. Carried-over tasks still run.
+class CHoldPostedMessages {
+public:
+    CHoldPostedMessages();
+    ~CHoldPostedMessages();
+    CHoldPostedMessages(const CHoldPostedMessages&) = delete;
+    CHoldPostedMessages& operator=(const CHoldPostedMessages&) = delete;
+};
+bool ArePostedMessagesHeld();
+
 } // namespace plat

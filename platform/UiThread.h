@@ -17,5 +17,10 @@ bool RunOnUiThread(const std::function<void()>& task);
 // object after the message being handled has finished). False when the loop
 // has ended.
 bool PostToUiThread(std::function<void()> task);
+// Queues task for the moment the outermost message loop waits for its next
+// message: then no window procedure, toolkit or browser event handler and
+// no nested loop is running, so objects they might still use can go. False
+// when the loop has ended.
+bool PostToUiThreadWhenIdle(std::function<void()> task);
 
 } // namespace plat

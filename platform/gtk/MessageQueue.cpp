@@ -105,7 +105,14 @@ void CMessageQueue::PostQuit(int exitCode) {
 }
 
 bool CMessageQueue::HasWorkLocked() const {
-    return !Tasks.empty() || !Messages.empty() || QuitPending;
+    // Held messages would only wake a nested loop that must not take them.
+    return !Tasks.empty() || (HoldDepth == 0 && (!Messages.empty() || QuitPending));
+}
+
+void CMessageQueue::Release() {
+    if (--HoldDepth == 0) {
+        Wake();
+    }
 }
 
 gboolean CMessageQueue::SourcePrepare(GSource* source, gint* timeout) {
@@ -127,7 +134,8 @@ gboolean CMessageQueue::SourceDispatch(GSource* source, GSourceFunc, gpointer) {
     // A waiting Get one level up takes the messages itself, through the
     // loop's filters. Anywhere else (a modal loop, a plain toolkit loop)
     // messages are dispatched here, as a modal loop would.
-    if (self->GetMainDepth < 0 || g_main_depth() != self->GetMainDepth + 1) {
+    if (self->HoldDepth == 0 &&
+        (self->GetMainDepth < 0 || g_main_depth() != self->GetMainDepth + 1)) {
         self->DispatchDirectly();
     }
     return G_SOURCE_CONTINUE;
@@ -180,6 +188,11 @@ int CMessageQueue::Get(MSG* msg) {
     GetMainDepth = g_main_depth();
     int result = 1;
     for (;;) {
+        // Only the outermost loop, outside every dispatch, has nothing of
+        // the launcher's on the stack.
+        if (g_main_depth() == 0 && Depth <= 1) {
+            RunIdleTasks();
+        }
         bool found = false;
         bool quit = false;
         {
@@ -233,6 +246,33 @@ bool CMessageQueue::RunAndWait(const std::function<void()>& task) {
     guard.lock();
     TaskDone.wait(guard, [&] { return state->Done; });
     return state->Ran;
+}
+
+void CMessageQueue::RunIdleTasks() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::lock_guard guard(Lock);
+            if (IdleTasks.empty()) {
+                return;
+            }
+            task = std::move(IdleTasks.front());
+            IdleTasks.pop_front();
+        }
+        task();
+    }
+}
+
+bool CMessageQueue::PostIdleTask(std::function<void()> task) {
+    {
+        std::lock_guard guard(Lock);
+        if (!Attached || Ended) {
+            return false;
+        }
+        IdleTasks.push_back(std::move(task));
+    }
+    Wake();
+    return true;
 }
 
 bool CMessageQueue::PostTask(std::function<void()> task) {
@@ -418,6 +458,22 @@ bool RunOnUiThread(const std::function<void()>& task) {
 
 bool PostToUiThread(std::function<void()> task) {
     return CMessageQueue::Instance().PostTask(std::move(task));
+}
+
+bool PostToUiThreadWhenIdle(std::function<void()> task) {
+    return CMessageQueue::Instance().PostIdleTask(std::move(task));
+}
+
+CHoldPostedMessages::CHoldPostedMessages() {
+    CMessageQueue::Instance().Hold();
+}
+
+CHoldPostedMessages::~CHoldPostedMessages() {
+    CMessageQueue::Instance().Release();
+}
+
+bool ArePostedMessagesHeld() {
+    return CMessageQueue::Instance().Held();
 }
 
 } // namespace plat

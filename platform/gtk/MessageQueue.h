@@ -35,6 +35,11 @@ public:
 
     bool RunAndWait(const std::function<void()>& task);
     bool PostTask(std::function<void()> task);
+    bool PostIdleTask(std::function<void()> task);
+    // UI thread only: nested dispatch of posted messages held back.
+    void Hold() { ++HoldDepth; }
+    void Release();
+    bool Held() const { return HoldDepth > 0; }
 
     void LoopStarted();
     void LoopEnded();
@@ -63,6 +68,7 @@ private:
     std::condition_variable TaskDone;
     std::deque<MSG> Messages;
     std::deque<Task> Tasks;
+    std::deque<std::function<void()>> IdleTasks;
     bool QuitPending = false;
     int QuitCode = 0;
     bool Ended = false;
@@ -74,6 +80,8 @@ private:
     // UI thread only.
     int Depth = 0;         // nested CMessageLoop::Run
     int GetMainDepth = -1; // g_main_depth() of the waiting Get, -1 when none
+    int HoldDepth = 0;
+    void RunIdleTasks();
 };
 
 } // namespace plat::gtkbackend

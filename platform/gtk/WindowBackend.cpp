@@ -884,7 +884,13 @@ gboolean OnKey(GtkWidget* widget, GdkEventKey* event, gpointer data) {
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
     const HWND hwnd = FromData(data);
     if (FindRecord(hwnd) != nullptr) {
-        CallProcedure(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // A command waiting in a nested loop finishes before the window
+        // is asked to close.
+        if (ArePostedMessagesHeld()) {
+            PostWindowMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        } else {
+            CallProcedure(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
     }
     // The window goes when its procedure destroys it, not before.
     return TRUE;
