@@ -24,8 +24,8 @@ constexpr const wchar_t* GAME_TITLE_TEXT = L"kelvoVarnhold";
 constexpr RECT GAME_VIEW_START_RECT{308, 170, 910, 547};
 constexpr WPARAM SC_DRAG_MOVE = 0xF011;
 
-constexpr int REFRESH_GAP = 20;  // between the window buttons and the refresh button
-constexpr int SHORTCUT_GAP = 5;  // between the shortcut buttons
+constexpr int REFRESH_GAP = 20; // between the window buttons and the refresh button
+constexpr int SHORTCUT_GAP = 5; // between the shortcut buttons
 constexpr int SHORTCUT_TOP = 5;
 constexpr int LOGO_LEFT = 5;
 constexpr int LOGO_TOP = 3;
@@ -41,10 +41,10 @@ struct ButtonPictures {
 };
 
 constexpr ButtonPictures BUTTON_PICTURES[] = {
-    {&CFormGame::CloseButton, 186, 187},   {&CFormGame::MinimizeButton, 207, 208},
+    {&CFormGame::CloseButton, 186, 187},      {&CFormGame::MinimizeButton, 207, 208},
     {&CFormGame::FullScreenButton, 205, 206}, {&CFormGame::TrayButton, 184, 185},
-    {&CFormGame::RefreshButton, 217, 218}, {&CFormGame::ForumButton, 202, 203},
-    {&CFormGame::HomeButton, 211, 212},    {&CFormGame::PayButton, 213, 214},
+    {&CFormGame::RefreshButton, 217, 218},    {&CFormGame::ForumButton, 202, 203},
+    {&CFormGame::HomeButton, 211, 212},       {&CFormGame::PayButton, 213, 214},
     {&CFormGame::ServiceButton, 215, 216},
 };
 constexpr WORD IDB_FULLSCREEN_CHECKED = 209;
@@ -326,8 +326,8 @@ BOOL CFormGame::PreTranslateMessage(MSG* msg) {
     bool forward = msg->message == WM_KEYUP;
     if (!forward) {
         const WPARAM key = msg->wParam;
-        const bool clipboardKey = (key == 'C' || key == 'V' || key == 'X') &&
-                                  plat::IsKeyDown(VK_CONTROL);
+        const bool clipboardKey =
+            (key == 'C' || key == 'V' || key == 'X') && plat::IsKeyDown(VK_CONTROL);
         forward = clipboardKey || key == VK_TAB || key == VK_RETURN || key == VK_DELETE;
     }
     return forward ? View.PreTranslateMessage(msg) : false;

@@ -97,9 +97,9 @@ GVariant* CallSync(const char* destination, const char* path, const char* interf
 }
 
 bool StatusNotifierHostPresent() {
-    GVariant* owned = CallSync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                               "org.freedesktop.DBus", "NameHasOwner",
-                               g_variant_new("(s)", WATCHER_NAME), G_VARIANT_TYPE("(b)"));
+    GVariant* owned =
+        CallSync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                 "NameHasOwner", g_variant_new("(s)", WATCHER_NAME), G_VARIANT_TYPE("(b)"));
     if (owned == nullptr) {
         return false;
     }
@@ -110,9 +110,10 @@ bool StatusNotifierHostPresent() {
         return false;
     }
     // A watcher without a host would take the item and show it nowhere.
-    GVariant* reply = CallSync(WATCHER_NAME, WATCHER_PATH, "org.freedesktop.DBus.Properties", "Get",
-                               g_variant_new("(ss)", WATCHER_NAME, "IsStatusNotifierHostRegistered"),
-                               G_VARIANT_TYPE("(v)"));
+    GVariant* reply =
+        CallSync(WATCHER_NAME, WATCHER_PATH, "org.freedesktop.DBus.Properties", "Get",
+                 g_variant_new("(ss)", WATCHER_NAME, "IsStatusNotifierHostRegistered"),
+                 G_VARIANT_TYPE("(v)"));
     if (reply == nullptr) {
         return false;
     }
@@ -134,8 +135,7 @@ bool SystemTrayPresent() {
         return false;
     }
     Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
-    const std::string selection =
-        "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(xdisplay));
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(xdisplay));
     const Atom atom = XInternAtom(xdisplay, selection.c_str(), False);
     return XGetSelectionOwner(xdisplay, atom) != NO_X_WINDOW;
 }
@@ -260,9 +260,9 @@ void WithdrawStatusNotifier(ShownIcon& icon) {
     }
     // The watcher drops the item when its name goes.
     if (!icon.BusName.empty()) {
-        GVariant* reply = CallSync("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                   "org.freedesktop.DBus", "ReleaseName",
-                                   g_variant_new("(s)", icon.BusName.c_str()), nullptr);
+        GVariant* reply =
+            CallSync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                     "ReleaseName", g_variant_new("(s)", icon.BusName.c_str()), nullptr);
         if (reply != nullptr) {
             g_variant_unref(reply);
         }
@@ -288,10 +288,9 @@ bool ShowAsStatusNotifier(ShownIcon& icon) {
                    std::to_string(++ItemCounter);
     constexpr guint32 DO_NOT_QUEUE = 4;
     constexpr guint32 PRIMARY_OWNER = 1;
-    GVariant* owned =
-        CallSync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                 "RequestName", g_variant_new("(su)", icon.BusName.c_str(), DO_NOT_QUEUE),
-                 G_VARIANT_TYPE("(u)"));
+    GVariant* owned = CallSync(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", icon.BusName.c_str(), DO_NOT_QUEUE), G_VARIANT_TYPE("(u)"));
     guint32 result = 0;
     if (owned != nullptr) {
         g_variant_get(owned, "(u)", &result);
@@ -326,8 +325,9 @@ bool ShowInSystemTray(ShownIcon& icon) {
     if (icon.Data.Icon != nullptr && !icon.Data.Icon->Images.empty()) {
         pixbuf = DecodePng(icon.Data.Icon->Images.back());
     }
-    icon.StatusIcon = pixbuf != nullptr ? gtk_status_icon_new_from_pixbuf(pixbuf)
-                                        : gtk_status_icon_new_from_icon_name("application-x-executable");
+    icon.StatusIcon = pixbuf != nullptr
+                          ? gtk_status_icon_new_from_pixbuf(pixbuf)
+                          : gtk_status_icon_new_from_icon_name("application-x-executable");
     if (pixbuf != nullptr) {
         g_object_unref(pixbuf);
     }

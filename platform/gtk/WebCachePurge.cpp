@@ -1,6 +1,5 @@
-#include "platform/WebCache.h"
-
 #include "platform/MessageLoop.h"
+#include "platform/WebCache.h"
 #include "platform/gtk/WebKitInternals.h"
 
 #include <memory>

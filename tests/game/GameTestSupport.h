@@ -1,0 +1,112 @@
+// The game stage in this process: the launcher's router on a class of its
+// own, the login stage, a local game site, and ways to act as the player
+// (real pointer and keys through XTEST) and to answer message boxes.
+#pragma once
+
+#include "app/GlobalModule.h"
+#include "forms/FormGame.h"
+
+#include <functional>
+#include <httplib.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace gametest {
+
+// The game site: /client (login page), /game and /game2 (game pages that
+// load the cacheable /cached.js), /leave (a page that sends the player back
+// to the login screen). Every request's path and query is recorded.
+class CGameSite {
+public:
+    CGameSite();
+    ~CGameSite();
+    std::wstring Url(const std::string& pathAndQuery) const;
+    std::vector<std::string> Requests();
+    int Hits(const std::string& path);
+
+private:
+    httplib::Server Server;
+    int Port = 0;
+    std::thread Thread;
+    std::mutex Lock;
+    std::vector<std::string> Seen;
+};
+
+// Answers every message box of the process as it appears with answer (a
+// GTK response id), recording the texts it saw.
+class CBoxAnswerer {
+public:
+    explicit CBoxAnswerer(int answer);
+    ~CBoxAnswerer();
+    void SetAnswer(int answer) { Answer = answer; }
+    std::vector<std::string> Texts;
+
+private:
+    static int Tick(void* self);
+    int Answer;
+    unsigned Source = 0;
+};
+
+// While the next popup menu is on the screen, types keys (xdotool names)
+// into it for real, once.
+class CMenuKeys {
+public:
+    explicit CMenuKeys(std::string keys);
+    ~CMenuKeys();
+    bool Typed() const { return Done; }
+    RECT MenuRect{};
+    std::vector<std::string> Items;   // texts, in order
+    std::vector<std::string> Checked; // texts of the checked items
+
+private:
+    static int Tick(void* self);
+    std::string Keys;
+    bool Done = false;
+    unsigned Source = 0;
+};
+
+// Runs the main context (posted messages are dispatched as it runs) until
+// done() or timeoutMs.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 15000);
+void PumpFor(int ms);
+
+// Real input through XTEST, at screen coordinates; waits for xdotool.
+void Xdotool(const std::string& arguments);
+void ClickAt(POINT screen, int count = 1);
+// Runs xdotool while the UI thread goes on running, for input the launcher
+// must answer while it lasts (drags); then waits until done() or timeoutMs.
+bool XdotoolAside(const std::string& arguments, const std::function<bool()>& done,
+                  int timeoutMs = 8000);
+// A point of a control of the game window, in screen coordinates.
+POINT ScreenPointOf(CFormGame& game, const RECT& clientRect);
+
+class CGameStage {
+public:
+    // The application object with the login stage up, on the given site.
+    explicit CGameStage(CGameSite& site);
+    ~CGameStage();
+    // Posts the request to enter the game at gameUrl and waits for the game
+    // window to show.
+    CFormGame* EnterGame(const std::wstring& gameUrl);
+    // Ends the current visit (if any) at once and frees the game form, as
+    // the launcher's loop would once idle.
+    void EndVisit();
+    // Waits until the game page (and its title) has arrived.
+    bool WaitForGamePage(CFormGame& game);
+    HWND Login() { return Module->FormLogin.GetHwnd(); }
+    HWND Back() { return Module->FormBack.GetHwnd(); }
+    std::unique_ptr<CGlobalModule> Module;
+};
+
+// The colour of one screen pixel (0xRRGGBB), read from the display.
+unsigned ScreenPixel(int x, int y);
+// Waits until the pixel shows colour (the page's background, say).
+bool WaitForScreenColour(int x, int y, unsigned colour, int timeoutMs = 10000);
+// Writes a screenshot of the whole display to the build's test folder.
+void Screenshot(const std::string& name);
+
+} // namespace gametest
