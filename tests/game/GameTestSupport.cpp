@@ -3,6 +3,7 @@
 #include "app/Launcher.h"
 #include "app/LauncherMessages.h"
 #include "app/Router.h"
+#include "platform/Cursor.h"
 #include "platform/MessageLoop.h"
 #include "platform/PopupMenu.h"
 #include "platform/Window.h"
@@ -165,8 +166,12 @@ int CMenuKeys::Tick(void* data) {
         g_list_free(items);
     }
     g_list_free(windows);
+    if (!self->ScreenshotName.empty()) {
+        PumpFor(300); // the menu's first frame
+        Screenshot(self->ScreenshotName);
+    }
     // Typed for real; the menu holds the keyboard grab.
-    Xdotool("sleep 0.2 key --delay 80 " + self->Keys);
+    Xdotool("sleep 0.2 " + self->Keys);
     self->Done = true;
     return G_SOURCE_CONTINUE;
 }
@@ -209,8 +214,15 @@ bool XdotoolAside(const std::string& arguments, const std::function<bool()>& don
 }
 
 void ClickAt(POINT screen, int count) {
-    Xdotool("mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y) +
-            " click --repeat " + std::to_string(count) + " --delay 60 1");
+    // A synchronous move to where the pointer already is would wait for a
+    // motion that never comes.
+    POINT now{};
+    plat::GetCursorPos(&now);
+    const std::string move =
+        now.x == screen.x && now.y == screen.y
+            ? std::string()
+            : "mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y) + " ";
+    Xdotool(move + "click --repeat " + std::to_string(count) + " --delay 60 1");
 }
 
 POINT ScreenPointOf(CFormGame& game, const RECT& clientRect) {
@@ -292,6 +304,12 @@ unsigned ScreenPixel(int x, int y) {
 
 bool WaitForScreenColour(int x, int y, unsigned colour, int timeoutMs) {
     return PumpUntil([&] { return ScreenPixel(x, y) == colour; }, timeoutMs);
+}
+
+bool WaitUntilOnScreen(CFormGame& game) {
+    RECT rect{};
+    plat::GetWindowRect(game.GetHwnd(), &rect);
+    return WaitForScreenColour((rect.left + rect.right) / 2, rect.top + 200, GAME_PAGE_COLOUR);
 }
 
 void Screenshot(const std::string& name) {

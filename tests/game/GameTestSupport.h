@@ -51,13 +51,14 @@ private:
     unsigned Source = 0;
 };
 
-// While the next popup menu is on the screen, types keys (xdotool names)
-// into it for real, once.
+// While the next popup menu is on the screen, acts on it for real, once:
+// action is xdotool's command line ("key Down Return", "click 1").
 class CMenuKeys {
 public:
-    explicit CMenuKeys(std::string keys);
+    explicit CMenuKeys(std::string action);
     ~CMenuKeys();
     bool Typed() const { return Done; }
+    std::string ScreenshotName; // taken while the menu shows, when set
     RECT MenuRect{};
     std::vector<std::string> Items;   // texts, in order
     std::vector<std::string> Checked; // texts of the checked items
@@ -102,6 +103,10 @@ public:
     std::unique_ptr<CGlobalModule> Module;
 };
 
+// The game pages' background colour.
+constexpr unsigned GAME_PAGE_COLOUR = 0x1d3b5a;
+// Waits until the game window is really on the screen, showing its page.
+bool WaitUntilOnScreen(CFormGame& game);
 // The colour of one screen pixel (0xRRGGBB), read from the display.
 unsigned ScreenPixel(int x, int y);
 // Waits until the pixel shows colour (the page's background, say).

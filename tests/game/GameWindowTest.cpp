@@ -16,7 +16,6 @@ using namespace gametest;
 namespace {
 
 const std::string TestRoot = TestHomeFolder();
-constexpr unsigned PAGE_COLOUR = 0x1d3b5a;
 
 class GameWindowTest : public ::testing::Test {
 protected:
@@ -84,8 +83,8 @@ TEST_F(GameWindowTest, EnteringFillsTheWorkAreaAndHidesTheLoginStage) {
     EXPECT_EQ(Game->BottomBorder.Rect.top, client.bottom - 1);
     EXPECT_EQ(Game->RightBorder.Rect.left, client.right - 1);
     // The page shows across the work area, right up to the frame.
-    EXPECT_TRUE(WaitForScreenColour(work.right / 2, work.bottom / 2, PAGE_COLOUR));
-    EXPECT_TRUE(WaitForScreenColour(work.right - 3, work.bottom - 3, PAGE_COLOUR));
+    EXPECT_TRUE(WaitForScreenColour(work.right / 2, work.bottom / 2, GAME_PAGE_COLOUR));
+    EXPECT_TRUE(WaitForScreenColour(work.right - 3, work.bottom - 3, GAME_PAGE_COLOUR));
     Screenshot("game_fullscreen");
 }
 
@@ -150,7 +149,7 @@ TEST_F(GameWindowTest, FullScreenButtonShowsTheModeItLeftAndDoubleClickToggles) 
     EXPECT_FALSE(Game->FullScreen);
     EXPECT_TRUE(Game->FullScreenButton.Checked);
     const RECT windowed = WindowRect();
-    EXPECT_TRUE(WaitForScreenColour(windowed.left + 600, windowed.top + 400, PAGE_COLOUR));
+    EXPECT_TRUE(WaitForScreenColour(windowed.left + 600, windowed.top + 400, GAME_PAGE_COLOUR));
     Screenshot("game_windowed");
 
     // The title label toggles like the title bar; the button is left as it was.
