@@ -2,9 +2,11 @@
 // at any width, the two modes, dragging, closing with and without a
 // question, the page's title, and returning to the login screen.
 #include "GameTestSupport.h"
+#include "app/Launcher.h"
 #include "app/LauncherMessages.h"
 #include "app/Router.h"
 #include "platform/Desktop.h"
+#include "platform/UiThread.h"
 #include "platform/Window.h"
 #include "support/TestHome.h"
 
@@ -194,6 +196,113 @@ TEST_F(GameWindowTest, TitleBarDragsOnlyAWindowedWindow) {
         return WindowRect().left == windowed.left + 80 && WindowRect().top == windowed.top + 60;
     })) << "moved to "
         << WindowRect().left << "," << WindowRect().top;
+}
+
+TEST_F(GameWindowTest, CloseButtonAndCloseRequestAskFirst) {
+    ASSERT_TRUE(Stage->WaitForGamePage(*Game));
+    ASSERT_TRUE(WaitUntilOnScreen(*Game));
+    {
+        CBoxAnswerer no(GTK_RESPONSE_NO);
+        ClickAt(ScreenPointOf(*Game, Game->CloseButton.Rect));
+        ASSERT_TRUE(PumpUntil([&] { return no.Texts.size() == 1; }));
+        EXPECT_EQ(no.Texts[0], "正在游戏中，确认退出？");
+        plat::PostWindowMessage(Game->GetHwnd(), WM_CLOSE, 0, 0);
+        ASSERT_TRUE(PumpUntil([&] { return no.Texts.size() == 2; }));
+        EXPECT_EQ(no.Texts[1], "此操作将退出游戏，是否继续？");
+        PumpFor(200);
+        EXPECT_FALSE(GameGone());
+        EXPECT_TRUE(plat::IsWindowVisible(Game->GetHwnd()));
+    }
+    CBoxAnswerer yes(GTK_RESPONSE_YES);
+    plat::PostWindowMessage(Game->GetHwnd(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return GameGone(); }));
+    EXPECT_TRUE(plat::IsWindowVisible(Stage->Login()));
+    EXPECT_TRUE(plat::IsWindowVisible(Stage->Back()));
+
+    // A new visit works after the old one is gone; its close button says Yes.
+    Game = Stage->EnterGame(Site->Url("/game?entergame=1&visit=2"));
+    ASSERT_NE(Game, nullptr);
+    ASSERT_TRUE(Stage->WaitForGamePage(*Game));
+    PumpFor(500); // the title bar drawn; the page is not looked at here
+    ClickAt(ScreenPointOf(*Game, Game->CloseButton.Rect));
+    ASSERT_TRUE(PumpUntil([&] { return GameGone(); }));
+    EXPECT_EQ(yes.Texts.size(), 2U);
+}
+
+TEST_F(GameWindowTest, PageThatReturnsToLoginClosesWithoutAQuestion) {
+    ASSERT_TRUE(Stage->WaitForGamePage(*Game));
+    // The login page exactly as it was asked for at start.
+    const std::wstring& login = Stage->Module->LoginUrl;
+    const std::string loginRequest(login.begin() + login.find(L"/client"), login.end());
+    auto loginRequests = [&] {
+        int count = 0;
+        for (const std::string& request : Site->Requests()) {
+            count += request == loginRequest ? 1 : 0;
+        }
+        return count;
+    };
+    const int before = loginRequests();
+    ASSERT_GE(before, 1) << loginRequest;
+    CBoxAnswerer boxes(GTK_RESPONSE_NO);
+    // The page's own navigation: the form is closed inside the browser event.
+    Game->View.Navigate(Site->Url("/leave"));
+    ASSERT_TRUE(PumpUntil([&] { return GameGone(); }));
+    EXPECT_TRUE(boxes.Texts.empty());
+    EXPECT_TRUE(plat::IsWindowVisible(Stage->Login()));
+    EXPECT_TRUE(plat::IsWindowVisible(Stage->Back()));
+    EXPECT_TRUE(Stage->Module->FormLogin.ReturnedFromGame);
+    EXPECT_TRUE(PumpUntil([&] { return loginRequests() == before + 1; }));
+}
+
+// A second handler on the game page's notifications, called right after
+// the form's own: it keeps the event going (a nested loop that runs posted
+// work) after the form has closed its window, then still uses the form.
+struct CLingeringHandler {
+    CFormGame* Game = nullptr;
+    bool Ran = false;
+    std::wstring UrlAfter;
+    void OnWebNotify(unsigned code, WebNotifyParam, WebNotifySender) {
+        if (code != WN_BEFORE_NAVIGATE || Ran ||
+            Game->View.GetUrl().find(L"wd_returnlogin=1") == std::wstring::npos) {
+            return;
+        }
+        Ran = true;
+        bool later = false;
+        plat::PostToUiThread([&] { later = true; });
+        PumpUntil([&] { return later; }, 5000);
+        PumpFor(200);
+        UrlAfter = Game->View.GetUrl(); // freed memory, were the form gone
+        // The launcher's loop ends once it is idle again.
+        plat::PostToUiThreadWhenIdle([] { plat::PostQuitMessage(0); });
+    }
+};
+
+TEST_F(GameWindowTest, GameClosedInsideABrowserEventIsFreedOnlyAfterIt) {
+    ASSERT_TRUE(Stage->WaitForGamePage(*Game));
+    CLingeringHandler lingering;
+    lingering.Game = Game;
+    Game->View.Notify.AddHandler(&lingering, &CLingeringHandler::OnWebNotify);
+    Game->View.Navigate(Site->Url("/leave"));
+    // The launcher's own loop, which frees finished game forms once idle;
+    // ended from outside should the page never get there.
+    static bool limitReached = false;
+    limitReached = false;
+    const guint limit = g_timeout_add_seconds(
+        30,
+        [](gpointer) {
+            limitReached = true;
+            plat::PostQuitMessage(1);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    EXPECT_EQ(RunMessageLoop(), 0);
+    if (!limitReached) {
+        g_source_remove(limit);
+    }
+    EXPECT_TRUE(lingering.Ran);
+    EXPECT_NE(lingering.UrlAfter.find(L"wd_returnlogin=1"), std::wstring::npos);
+    EXPECT_TRUE(GameGone());
+    EXPECT_TRUE(plat::IsWindowVisible(Stage->Login()));
 }
 
 } // namespace
