@@ -5,7 +5,7 @@ KELVO_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev
   libcurl4-openssl-dev libpng-dev libsodium-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  xvfb xauth x11-utils xdotool openbox xcompmgr dbus-x11 imagemagick curl openssl
+  xvfb xauth x11-utils xdotool openbox xcompmgr dbus-x11 imagemagick curl openssl trayer
   glib-networking gsettings-desktop-schemas
   fonts-wqy-zenhei fonts-noto-cjk
   desktop-file-utils appstream lintian fakeroot
