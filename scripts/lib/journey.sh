@@ -14,6 +14,8 @@
 # where it belongs. A stage may call journey_shot itself to photograph a
 # moment inside it; otherwise the screen is photographed when it is reached.
 
+# Stages inside the game window (its modes, menus, the tray) belong between
+# game-window and back-to-login.
 KELVO_JOURNEY=(login-screen log-in game-window back-to-login close-and-confirm)
 # With the demo site's --client-fail: the retry label first, then as usual.
 KELVO_JOURNEY_CLIENT_FAIL=(network-error retry "${KELVO_JOURNEY[@]}")
