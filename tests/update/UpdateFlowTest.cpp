@@ -122,6 +122,12 @@ const FailedStart FAILED_STARTS[] = {
      [](CUpdateFlowTest&, CUpdateSite& site) {
          site.Set("/kelvo_vhld.exe", {200, RecordingInstaller(), 100000});
      }},
+    // Both answers would run if stored: only the final status may count.
+    {"InstallerRedirectedToAnErrorPage",
+     [](CUpdateFlowTest&, CUpdateSite& site) {
+         site.Set("/kelvo_vhld.exe", {302, RecordingInstaller(), 0, "/error"});
+         site.Set("/error", {404, RecordingInstaller()});
+     }},
     {"InstallerNotAProgram",
      [](CUpdateFlowTest&, CUpdateSite& site) {
          site.Set("/kelvo_vhld.exe", "MZ not for here");
