@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 enum class LineKind { OTHER, SECTION, KEY };
 
 struct IniLine {
@@ -91,7 +93,7 @@ void Classify(IniLine& line) {
 }
 
 std::vector<IniLine> Parse(std::string_view bytes) {
-    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    if (bytes.substr(0, 3) == BYTE_ORDER_MARK) {
         bytes.remove_prefix(3);
     }
     std::vector<IniLine> lines;
@@ -286,6 +288,12 @@ bool CIniFile::Update(const std::wstring& section, const std::wstring& key,
     std::string out;
     for (const IniLine& line : lines) {
         out += line.Raw;
+    }
+    // The byte-order mark is dropped, unless the text after it starts with
+    // another one: without the first, the second would be taken as the
+    // mark, and the first line (a section header, say) would change meaning.
+    if (out.rfind(BYTE_ORDER_MARK, 0) == 0) {
+        out.insert(0, BYTE_ORDER_MARK);
     }
     return plat::ReplaceFileAtomically(Path, out);
 }

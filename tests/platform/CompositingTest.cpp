@@ -2,8 +2,8 @@
 // compositor its soft edges blend with what lies behind; without one, where
 // nothing can be half see-through, it shows a hard outline instead (pixels
 // from half alpha up solid, the rest cut away, for the eye and for clicks).
-// Runs on a display of its own, so that the compositor can be started and
-// stopped without disturbing other tests.
+// Runs on a display of its own, so that the compositor can be stopped and
+// started without disturbing other tests.
 #include "TestSupport.h"
 #include "platform/MessageLoop.h"
 #include "platform/Surface.h"
@@ -85,6 +85,21 @@ bool FrameLetsThrough(HWND hwnd, int x, int y) {
 
 bool Composited() {
     return gdk_screen_is_composited(gdk_screen_get_default());
+}
+
+// Ends whatever compositor the display came with, through the window
+// system: its connection is closed and it goes away.
+void EndCompositorOf(const std::string& displayName) {
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr) {
+        return;
+    }
+    const Window owner = XGetSelectionOwner(display, XInternAtom(display, "_NET_WM_CM_S0", False));
+    if (owner != 0) {
+        XKillClient(display, owner);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
 }
 
 bool Near(std::uint32_t seen, std::uint32_t expected) {
@@ -180,7 +195,8 @@ protected:
 CTestDisplay* CompositingTest::Display_ = nullptr;
 
 TEST_F(CompositingTest, SoftEdgesWithACompositorAndAHardOutlineWithout) {
-    ASSERT_FALSE(Composited());
+    EndCompositorOf(Display_->Name());
+    ASSERT_TRUE(PumpUntil([] { return !Composited(); }, 10000));
     std::vector<std::uint8_t> pixels(W * H * 4);
     PlatformSurface picture{pixels.data(), W, H, W * 4, RECT{0, 0, W, H}};
     FillBands(picture);

@@ -81,6 +81,14 @@ TEST_F(IniFileTest, AcceptsByteOrderMarkAndCrlf) {
     Put("\xEF\xBB\xBF[Common]\r\nA=1\r\nB = two \r\n");
     EXPECT_EQ(Ini().ReadString(L"Common", L"A", L""), L"1");
     EXPECT_EQ(Ini().ReadString(L"Common", L"B", L""), L"two");
+
+    // A rewrite drops the mark, but not when a second one follows it: that
+    // one would become the mark and turn the first line into a section
+    // header, hiding what was just written.
+    Put("\xEF\xBB\xBF\xEF\xBB\xBF[common]\r\n runcount =\r\n");
+    ASSERT_TRUE(Ini().WriteString(L"Common", L"RunCount", L"42"));
+    EXPECT_EQ(Ini().ReadInt(L"Common", L"RunCount", 0), 42);
+    EXPECT_EQ(Get().substr(0, 6), "\xEF\xBB\xBF\xEF\xBB\xBF");
 }
 
 TEST_F(IniFileTest, IntegersReadLikeTheProfileIntegerRead) {
