@@ -2,6 +2,9 @@
 
 #include "browser/BrowserCache.h"
 
+#include <chrono>
+#include <cwctype>
+
 namespace {
 
 bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
@@ -12,6 +15,24 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
 // never hears of them and the view never stops them.
 bool IsPassThrough(const std::wstring& url) {
     return StartsWith(url, L"javascript") || StartsWith(url, L"about:blank");
+}
+
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::wstring SchemeOf(const std::wstring& url) {
+    const std::size_t colon = url.find(L':');
+    if (colon == std::wstring::npos) {
+        return {};
+    }
+    std::wstring scheme = url.substr(0, colon);
+    for (wchar_t& c : scheme) {
+        c = static_cast<wchar_t>(std::towlower(c));
+    }
+    return scheme;
 }
 
 } // namespace
@@ -58,8 +79,16 @@ bool CBrowserView::Navigate(const std::wstring& url, const std::string& postData
     if (!Engine) {
         return false;
     }
+    // A page the launcher chooses (not one a page asked to hand out).
+    const bool launcher = !NewWindowPending;
+    if (launcher) {
+        Gate.Renew();
+    }
+    const bool outer = LauncherNavigation;
+    LauncherNavigation = launcher;
     const bool started =
         postData.empty() ? Engine->Navigate(url) : Engine->NavigatePost(url, postData);
+    LauncherNavigation = outer;
     if (!started) {
         return false;
     }
@@ -84,6 +113,12 @@ void CBrowserView::FocusDocument() {
     }
 }
 
+void CBrowserView::SetFullScreenAllowed(bool allowed) {
+    if (Engine) {
+        Engine->SetFullScreenAllowed(allowed);
+    }
+}
+
 BOOL CBrowserView::PreTranslateMessage(MSG* msg) {
     if (!msg || !Engine) {
         return 0;
@@ -99,17 +134,40 @@ BOOL CBrowserView::PreTranslateMessage(MSG* msg) {
     return Engine->TranslateAccelerator(*msg) ? 1 : 0;
 }
 
+bool CBrowserView::IsShownInside(const std::wstring& url) {
+    const std::wstring scheme = SchemeOf(url);
+    return scheme == L"http" || scheme == L"https" || scheme == L"about" || scheme == L"data" ||
+           scheme == L"blob" || scheme == L"file";
+}
+
+bool CBrowserView::MayHandOut(const std::wstring& url, bool userGesture) {
+    return Gate.Allow(url, userGesture, NowMs());
+}
+
 void CBrowserView::OnBeforeNavigate2(const std::wstring& url, bool& cancel) {
     CancelNavigation = false;
     if (!IsPassThrough(url)) {
-        Url = url;
-        unsigned code = WN_BEFORE_NAVIGATE;
-        if (NewWindowPending || url.find(L".exe") != std::wstring::npos) {
+        const bool handOut = NewWindowPending || url.find(L".exe") != std::wstring::npos;
+        const bool gesture = NewWindowPending ? NewWindowGesture : NavigationGesture;
+        if (handOut) {
             CancelNavigation = true;
             NewWindowPending = false;
-            code = WN_OPEN_EXTERNAL;
+            // Dropped without a word: no other scheme may reach the desktop,
+            // nor a page that keeps handing out on its own.
+            const bool mayGo = LauncherNavigation ? CExternalOpenGate::IsWebAddress(url)
+                                                  : MayHandOut(url, gesture);
+            if (mayGo) {
+                Url = url;
+                Notify.Fire(WN_OPEN_EXTERNAL, 0, reinterpret_cast<WebNotifySender>(this));
+            }
+        } else if (!IsShownInside(url)) {
+            // mailto: and other programs' schemes: nothing to load here and
+            // nothing to hand out, and no failure either.
+            CancelNavigation = true;
+        } else {
+            Url = url;
+            Notify.Fire(WN_BEFORE_NAVIGATE, 0, reinterpret_cast<WebNotifySender>(this));
         }
-        Notify.Fire(code, 0, reinterpret_cast<WebNotifySender>(this));
     }
     if (CancelNavigation) {
         cancel = true;
@@ -165,14 +223,35 @@ void CBrowserView::OnTitleChange(const std::wstring& text) {
     Notify.Fire(WN_TITLE_CHANGE, 0, reinterpret_cast<WebNotifySender>(text.c_str()));
 }
 
-void CBrowserView::BeforeNavigate(const std::wstring& url, plat::WebFrameId, bool& cancel) {
+void CBrowserView::BeforeNavigate(const std::wstring& url, plat::WebFrameId, bool userGesture,
+                                  bool& cancel) {
+    NavigationGesture = userGesture;
     OnBeforeNavigate2(url, cancel);
 }
 
-void CBrowserView::NewWindowRequested(const std::wstring& url) {
+void CBrowserView::NewWindowRequested(const std::wstring& url, bool userGesture) {
+    NewWindowGesture = userGesture;
     bool cancel = false;
     OnNewWindow2(cancel);
     OnNewWindow3(cancel, url);
+}
+
+void CBrowserView::DownloadRequested(const std::wstring& url, bool userGesture) {
+    // The player gets the file from the desktop's browser, where downloads
+    // go; it leaves the view the way a new window's address does.
+    NewWindowRequested(url, userGesture);
+}
+
+void CBrowserView::FullScreenEntered() {
+    Notify.Fire(WN_ENTER_FULLSCREEN, 0, reinterpret_cast<WebNotifySender>(this));
+}
+
+void CBrowserView::FullScreenLeft() {
+    Notify.Fire(WN_LEAVE_FULLSCREEN, 0, reinterpret_cast<WebNotifySender>(this));
+}
+
+void CBrowserView::PageFailed() {
+    Notify.Fire(WN_PAGE_FAILED, 0, reinterpret_cast<WebNotifySender>(this));
 }
 
 void CBrowserView::NavigationCommitted(const std::wstring& url, plat::WebFrameId frame) {

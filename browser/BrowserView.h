@@ -1,10 +1,12 @@
 // The child area of a form in which the launcher shows web pages. It turns
 // the engine's events into web notifications for its form and carries the
-// launcher's browser policy: no window of its own (new-window requests and
-// ".exe" addresses are handed to the form), no error page, no scroll bars,
-// no drop target. It knows nothing about the forms.
+// launcher's browser policy: no window of its own (new-window requests,
+// downloads and ".exe" addresses are handed to the form, web addresses only
+// and never in a loop), no error page, no scroll bars, no drop target. It
+// knows nothing about the forms.
 #pragma once
 
+#include "browser/ExternalOpenGate.h"
 #include "browser/WebNotify.h"
 #include "platform/Types.h"
 #include "platform/WebView.h"
@@ -32,9 +34,15 @@ public:
     // those bytes. False when there is no view, nothing to load, or a body
     // the engine cannot send unchanged.
     bool Navigate(const std::wstring& url, const std::string& postData = {});
+    // Reloads the page, reported as a navigation (WN_BEFORE_NAVIGATE, which
+    // may cancel it). Like Navigate, recovers a page whose process stopped.
     void Refresh();
     std::wstring GetUrl() const;
     void FocusDocument();
+    // Whether pages loaded from now on may show an element full screen
+    // (WN_ENTER_FULLSCREEN); until allowed their requests fail. The game
+    // window allows it before its first Navigate, the login window never.
+    void SetFullScreenAllowed(bool allowed);
     // Nonzero when the message was consumed; keyboard and mouse messages for
     // the view go to the engine first.
     virtual BOOL PreTranslateMessage(MSG* msg);
@@ -69,12 +77,30 @@ protected:
     void OnTitleChange(const std::wstring& text);
 
 private:
-    void BeforeNavigate(const std::wstring& url, plat::WebFrameId frame, bool& cancel) override;
-    void NewWindowRequested(const std::wstring& url) override;
+    // A hand-out that the gate lets pass goes on to the form.
+    bool MayHandOut(const std::wstring& url, bool userGesture);
+    // Addresses that are neither loaded inside nor handed out.
+    static bool IsShownInside(const std::wstring& url);
+
+    void BeforeNavigate(const std::wstring& url, plat::WebFrameId frame, bool userGesture,
+                        bool& cancel) override;
+    void NewWindowRequested(const std::wstring& url, bool userGesture) override;
+    void DownloadRequested(const std::wstring& url, bool userGesture) override;
+    void FullScreenEntered() override;
+    void FullScreenLeft() override;
+    void PageFailed() override;
     void NavigationCommitted(const std::wstring& url, plat::WebFrameId frame) override;
     void DocumentFinished(const std::wstring& url, plat::WebFrameId frame) override;
     void NavigationFailed(const std::wstring& url, plat::WebFrameId frame, bool aborted) override;
     void TitleChanged(const std::wstring& title) override;
 
     std::unique_ptr<plat::IWebView> Engine;
+    CExternalOpenGate Gate;
+    // Whether the player's click or key is behind the navigation being
+    // decided, and behind the pending new-window request.
+    bool NavigationGesture = false;
+    bool NewWindowGesture = false;
+    // Inside Navigate for a page of the launcher's choosing: what it hands
+    // out is the launcher's own doing, not the page's.
+    bool LauncherNavigation = false;
 };

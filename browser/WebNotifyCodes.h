@@ -19,3 +19,12 @@ constexpr unsigned WN_NAVIGATE_COMPLETE = 8;
 // call: a handler that keeps it copies it.
 constexpr unsigned WN_TITLE_CHANGE = 9;
 constexpr unsigned WN_OPEN_EXTERNAL = 10;
+// The page's process ended or stopped answering; the view shows nothing
+// useful until the next Navigate or Refresh, which load anew.
+constexpr unsigned WN_PAGE_FAILED = 11;
+// The page shows an element full screen over the whole view (only once the
+// form called SetFullScreenAllowed): the form makes the view cover the
+// monitor until WN_LEAVE_FULLSCREEN, then restores its previous mode and
+// layout.
+constexpr unsigned WN_ENTER_FULLSCREEN = 12;
+constexpr unsigned WN_LEAVE_FULLSCREEN = 13;

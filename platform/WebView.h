@@ -1,9 +1,11 @@
 // The embedded web engine behind a browser view: a child area of a launcher
 // window that shows web pages, and the events it raises while it does. The
 // launcher's browser policy that does not depend on the launcher itself is
-// the engine's: it never opens a window of its own, never shows its own
-// error page, starts no downloads, and keeps the browser's shortcut keys
-// (reload, print, find, new window, history) away from the page.
+// the engine's: it never opens a window or dialog of its own (no print
+// dialog, no full screen without the host's consent), never shows its own
+// error page, starts no downloads (they are offered to the host instead),
+// lets pages play sound without a click, and keeps the browser's shortcut
+// keys (reload, print, find, new window, history) away from the page.
 //
 // UI thread only. Events are raised synchronously from inside the engine's
 // callbacks and from the calls below; a handler may call back into the view.
@@ -22,12 +24,19 @@ using WebFrameId = const void*;
 
 class IWebViewEvents {
 public:
-    // Before a navigation of any frame, with the address as the engine will
-    // request it. Setting cancel stops it; nothing else is reported for it.
-    virtual void BeforeNavigate(const std::wstring& url, WebFrameId frame, bool& cancel) = 0;
+    // Before a navigation of any frame, reloads and redirects included, with
+    // the address as the engine will request it. userGesture: the player's
+    // click or key started it (or the host did). Setting cancel stops it;
+    // nothing else is reported for it.
+    virtual void BeforeNavigate(const std::wstring& url, WebFrameId frame, bool userGesture,
+                                bool& cancel) = 0;
     // A page asked for a new window (script, link target, middle click). The
     // engine never opens one; url may be empty when the page gave none.
-    virtual void NewWindowRequested(const std::wstring& url) = 0;
+    virtual void NewWindowRequested(const std::wstring& url, bool userGesture) = 0;
+    // A page asked to download url (a download link, an answer meant to be
+    // saved, the context menu's download item, an answer the engine cannot
+    // show). The engine downloads nothing.
+    virtual void DownloadRequested(const std::wstring& url, bool userGesture) = 0;
     // The top-level document at url has been committed.
     virtual void NavigationCommitted(const std::wstring& url, WebFrameId frame) = 0;
     // The top-level document and everything in it has finished loading.
@@ -37,6 +46,16 @@ public:
     // engine's own error page is never shown; the old page stays.
     virtual void NavigationFailed(const std::wstring& url, WebFrameId frame, bool aborted) = 0;
     virtual void TitleChanged(const std::wstring& title) = 0;
+    // The page shows an element full screen (see SetFullScreenAllowed): the
+    // element covers the whole view; the window is the host's business.
+    virtual void FullScreenEntered() = 0;
+    // That has ended (Escape, the page itself, a new document, the page's
+    // process gone); the host restores what it changed.
+    virtual void FullScreenLeft() = 0;
+    // The page's process ended (a crash, out of memory) or has not answered
+    // for a few seconds. Raised once per such episode; Navigate and Reload
+    // recover the view.
+    virtual void PageFailed() = 0;
 
 protected:
     ~IWebViewEvents() = default;
@@ -61,9 +80,14 @@ public:
     // and nothing sent, when the engine cannot send these bytes unchanged
     // (see CanPostFormBody).
     virtual bool NavigatePost(const std::wstring& url, const std::string& body) = 0;
+    // The current address again; BeforeNavigate is raised as for Navigate.
+    // Navigate and Reload both end a page process that stopped answering
+    // and load anew in a fresh one.
     virtual void Reload() = 0;
 
-    // Keyboard focus into the document.
+    // Keyboard focus into the document, unless something inside the view
+    // (a script dialog's field) already has it. The engine does this itself
+    // whenever the view receives the focus.
     virtual void FocusDocument() = 0;
     // A keyboard or mouse message addressed to the view before its normal
     // delivery: true when the engine consumed it.
@@ -75,6 +99,9 @@ public:
     virtual void SetHideScrollBars(bool hide) = 0;
     // Off: right clicks show no menu at all; on: the engine's own menu.
     virtual void SetContextMenuEnabled(bool enabled) = 0;
+    // Whether pages loaded from now on may show an element full screen;
+    // while off, which is how a view starts, their requests are refused.
+    virtual void SetFullScreenAllowed(bool allowed) = 0;
 };
 
 // A view inside parent (a launcher window) at rect, showing initialUrl.

@@ -3,6 +3,8 @@
 
 #include "platform/WebView.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,5 +26,35 @@ bool ParseFormBody(const std::string& body, FormFields& fields);
 // once, encoded exactly as ParseFormBody found them, and does nothing when
 // history brings it back.
 std::string BuildFormPostPage(const std::string& actionUrl, const FormFields& fields);
+
+// Notices a page process that stopped answering: a script stuck in a loop
+// or a process that hangs. It asks the page a trivial question every second,
+// in a script world of its own the page cannot see; one left unanswered for
+// a few seconds means stuck, and stuck() is called once for it. The engine's
+// own responsiveness report counts as well.
+class CPageWatch {
+public:
+    CPageWatch(WebKitWebView* view, std::function<void()> stuck);
+    ~CPageWatch();
+    CPageWatch(const CPageWatch&) = delete;
+    CPageWatch& operator=(const CPageWatch&) = delete;
+
+    bool Stuck() const { return IsStuck; }
+    // The page now runs in a fresh process: forget the old one's state.
+    void Restart();
+
+private:
+    static gboolean OnTick(gpointer data);
+    static void OnResponsive(WebKitWebView* view, GParamSpec*, gpointer data);
+    void Ask();
+    void MarkStuck();
+
+    WebKitWebView* View;
+    std::function<void()> Stuck_;
+    guint Timer = 0;
+    gint64 AskedAt = 0;         // 0 when no question is open
+    std::shared_ptr<int> Round; // answers to an older round are ignored
+    bool IsStuck = false;
+};
 
 } // namespace plat::gtkbackend

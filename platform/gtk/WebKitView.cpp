@@ -2,17 +2,24 @@
 // launcher window, whose signals become the neutral view events.
 //
 // How the engine's signals map:
-// - decide-policy, navigation action: before a navigation of any frame.
-//   Loads the view starts itself have been announced synchronously already
-//   (so a handler can stop them before anything is requested) and pass.
-//   A middle click on a link asks for a new window.
+// - decide-policy, navigation action: before a navigation of any frame,
+//   reloads and redirects included. Loads the view starts itself have been
+//   announced synchronously already (so a handler can stop them before
+//   anything is requested) and pass. A middle click on a link asks for a
+//   new window.
 // - decide-policy, new-window action, and the create signal: a new-window
 //   request; no window is ever made.
 // - decide-policy, response: a top-level answer of HTTP 400 or more is
 //   refused (the old page stays) and reported as a failed navigation.
-//   Answers the engine cannot show are refused instead of downloaded.
+//   Answers meant to be saved, or that the engine cannot show, are refused
+//   and offered to the host as downloads; so is every download the engine
+//   starts itself (download-started of the context).
 // - load-changed committed / finished, load-failed (always handled, so the
 //   engine's error page never shows), notify::title.
+// - print: handled, so no print dialog ever opens. enter-/leave-fullscreen:
+//   handled, so the engine never changes the window; the host does. script-dialog: the engine's own
+//   in-view dialog, but titled with the launcher window's title instead of the page address.
+// - web-process-terminated and the page watch: the page failed.
 #include "platform/TextCodec.h"
 #include "platform/Window.h"
 #include "platform/gtk/GtkWindowInternals.h"
@@ -22,6 +29,24 @@
 
 namespace plat::gtkbackend {
 namespace {
+
+const char FULL_SCREEN_REFUSAL[] =
+    "(function () {"
+    "  var refuse = function () {"
+    "    return Promise.reject(new TypeError('Full screen is not allowed here'));"
+    "  };"
+    "  var e = Element.prototype, d = Document.prototype;"
+    "  e.requestFullscreen = refuse;"
+    "  if (e.webkitRequestFullscreen) e.webkitRequestFullscreen = function () {};"
+    "  if (e.webkitRequestFullScreen) e.webkitRequestFullScreen = function () {};"
+    "  Object.defineProperty(d, 'fullscreenEnabled', { get: function () { return false; } });"
+    "  if ('webkitFullscreenEnabled' in d)"
+    "    Object.defineProperty(d, 'webkitFullscreenEnabled', { get: function () { return false; } "
+    "});"
+    "})();";
+
+// Input from the player this recent makes a download theirs.
+constexpr gint64 PLAYER_ACTION_US = 1000 * 1000;
 
 // Every document and frame: no scroll bars, and so no scrolling by the user
 // either; the operator's pages are made to fit. Frames lose the sunken
@@ -33,6 +58,36 @@ const char DOCUMENT_STYLE[] = "html, body { overflow: hidden !important; }\n"
 
 std::wstring ToWide(const char* utf8) {
     return utf8 ? Utf8ToWide(utf8) : std::wstring();
+}
+
+std::string ToUtf8(const char* text) {
+    return text ? text : "";
+}
+
+bool IsAttachment(WebKitURIResponse* response) {
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    if (!headers) {
+        return false;
+    }
+    const char* disposition = soup_message_headers_get_one(headers, "Content-Disposition");
+    return disposition && g_ascii_strncasecmp(disposition, "attachment", 10) == 0;
+}
+
+// The first label inside widget, depth first.
+GtkLabel* FindLabel(GtkWidget* widget) {
+    if (GTK_IS_LABEL(widget)) {
+        return GTK_LABEL(widget);
+    }
+    if (!GTK_IS_CONTAINER(widget)) {
+        return nullptr;
+    }
+    GtkLabel* found = nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* item = children; item && !found; item = item->next) {
+        found = FindLabel(GTK_WIDGET(item->data));
+    }
+    g_list_free(children);
+    return found;
 }
 
 std::string NormalizedUri(const std::string& uri) {
@@ -100,6 +155,12 @@ public:
 
     ~CWebKitView() override {
         *Alive = false;
+        Watch.reset();
+        if (DialogHook != 0) {
+            g_signal_remove_emission_hook(g_signal_lookup("parent-set", GTK_TYPE_WIDGET),
+                                          DialogHook);
+        }
+        g_signal_handlers_disconnect_by_data(SharedWebContext(), this);
         if (View) {
             g_signal_handlers_disconnect_by_data(View, this);
             if (!Gone) {
@@ -117,8 +178,14 @@ public:
             return false;
         }
         Content = webkit_user_content_manager_new();
+        // A game starts its music on load, as in a browser where the player
+        // allowed sound once.
+        WebKitWebsitePolicies* policies =
+            webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
         View = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedWebContext(),
-                                            "user-content-manager", Content, nullptr));
+                                            "user-content-manager", Content, "website-policies",
+                                            policies, nullptr));
+        g_object_unref(policies);
         g_object_unref(Content); // the view keeps it
         g_object_ref_sink(View); // ours until we are destroyed, whatever the window does
 
@@ -127,6 +194,7 @@ public:
         // blocked silently they would be lost.
         webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
         webkit_settings_set_enable_developer_extras(settings, FALSE);
+        webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
 
         g_signal_connect(View, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
         g_signal_connect(View, "create", G_CALLBACK(OnCreate), this);
@@ -137,14 +205,25 @@ public:
         g_signal_connect(View, "key-press-event", G_CALLBACK(OnKey), this);
         g_signal_connect(View, "key-release-event", G_CALLBACK(OnKey), this);
         g_signal_connect(View, "key-press-event", G_CALLBACK(OnEditingKey), nullptr);
+        g_signal_connect(View, "button-press-event", G_CALLBACK(OnButton), this);
+        g_signal_connect_after(View, "focus-in-event", G_CALLBACK(OnFocusIn), this);
+        g_signal_connect(View, "print", G_CALLBACK(OnPrint), this);
+        g_signal_connect(View, "enter-fullscreen", G_CALLBACK(OnEnterFullScreen), this);
+        g_signal_connect(View, "leave-fullscreen", G_CALLBACK(OnLeaveFullScreen), this);
+        g_signal_connect(View, "script-dialog", G_CALLBACK(OnScriptDialog), this);
+        g_signal_connect(View, "web-process-terminated", G_CALLBACK(OnProcessEnded), this);
+        g_signal_connect(SharedWebContext(), "download-started", G_CALLBACK(OnDownloadStarted),
+                         this);
         // The window may destroy the widget before we go; from then on the
         // view is silent.
         g_signal_connect(View, "destroy", G_CALLBACK(OnDestroy), this);
 
+        AddFullScreenRefusal();
         if (!PlaceChild(Parent, GTK_WIDGET(View), rect)) {
             return false;
         }
         gtk_widget_show(GTK_WIDGET(View));
+        Watch = std::make_unique<CPageWatch>(View, [this] { OnStuck(); });
         if (!initialUrl.empty()) {
             Navigate(initialUrl);
         }
@@ -175,7 +254,7 @@ public:
         if (!Announce(uri)) {
             return true; // stopped by a handler: nothing is loaded
         }
-        webkit_web_view_load_uri(View, uri.c_str());
+        Load(uri);
         return true;
     }
 
@@ -188,6 +267,8 @@ public:
         if (!Announce(uri)) {
             return true;
         }
+        RecoverIfStuck();
+        Pending = {};
         // The posting page has no address of its own, so the view reports
         // nothing for it; the post itself arrives as an announced navigation.
         webkit_web_view_load_html(View, BuildFormPostPage(uri, fields).c_str(), nullptr);
@@ -195,15 +276,41 @@ public:
     }
 
     void Reload() override {
-        if (Live()) {
-            webkit_web_view_reload(View);
+        if (!Live()) {
+            return;
         }
+        // A page whose process ended has no address of its own any more.
+        const char* current = webkit_web_view_get_uri(View);
+        const std::string uri = current && *current ? current : Shown;
+        if (uri.empty() || !Announce(uri)) {
+            return;
+        }
+        if (RecoverIfStuck() || ProcessGone) {
+            Load(uri); // nothing left to reload in a fresh process
+            return;
+        }
+        Pending = uri;
+        webkit_web_view_reload(View);
     }
 
     void FocusDocument() override {
-        if (Live()) {
+        if (!Live()) {
+            return;
+        }
+        // A script dialog's field inside the view keeps the keyboard.
+        GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(View));
+        GtkWidget* focus =
+            GTK_IS_WINDOW(toplevel) ? gtk_window_get_focus(GTK_WINDOW(toplevel)) : nullptr;
+        if (focus && focus != GTK_WIDGET(View) && gtk_widget_is_ancestor(focus, GTK_WIDGET(View))) {
+            return;
+        }
+        if (!gtk_widget_has_focus(GTK_WIDGET(View))) {
             gtk_widget_grab_focus(GTK_WIDGET(View));
         }
+        // The document itself becomes the focused one, as a click into it
+        // would make it, so that typing reaches the page.
+        webkit_web_view_evaluate_javascript(View, "window.focus()", -1, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr);
     }
 
     // Keys reach the page through the toolkit's own delivery, where the
@@ -234,14 +341,36 @@ public:
 
     void SetContextMenuEnabled(bool enabled) override { ContextMenu = enabled; }
 
+    void SetFullScreenAllowed(bool allowed) override {
+        if (!Live() || allowed == FullScreenAllowed) {
+            return;
+        }
+        FullScreenAllowed = allowed;
+        if (allowed) {
+            webkit_user_content_manager_remove_all_scripts(Content);
+        } else {
+            AddFullScreenRefusal();
+        }
+    }
+
 private:
+    // Pages see full screen refused the way a browser refuses it: the request
+    // fails and fullscreenEnabled is false.
+    void AddFullScreenRefusal() {
+        WebKitUserScript* script =
+            webkit_user_script_new(FULL_SCREEN_REFUSAL, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(Content, script);
+        webkit_user_script_unref(script);
+    }
+
     // Raises BeforeNavigate for a load the view starts itself. False when a
     // handler stopped it (or the view died meanwhile); otherwise the
     // engine's own question for it is answered without asking again.
     bool Announce(const std::string& uri) {
         bool cancel = false;
         const auto alive = Alive;
-        Events.BeforeNavigate(Utf8ToWide(uri), nullptr, cancel);
+        Events.BeforeNavigate(Utf8ToWide(uri), nullptr, true, cancel);
         if (!*alive || cancel || !Live()) {
             return false;
         }
@@ -249,7 +378,48 @@ private:
         return true;
     }
 
-    void RequestNewWindow(const char* uri) { Events.NewWindowRequested(ToWide(uri)); }
+    void Load(const std::string& uri) {
+        RecoverIfStuck();
+        Pending = uri;
+        webkit_web_view_load_uri(View, uri.c_str());
+    }
+
+    // A page process that stopped answering would never take the next load:
+    // it is ended, and the engine starts a fresh one for that load. True
+    // when it was ended.
+    bool RecoverIfStuck() {
+        if (!Watch || !Watch->Stuck()) {
+            return false;
+        }
+        ++EndsExpected;
+        webkit_web_view_terminate_web_process(View);
+        Watch->Restart();
+        return true;
+    }
+
+    void OnStuck() {
+        const auto alive = Alive;
+        if (!Reported) {
+            Reported = true;
+            Events.PageFailed();
+            if (!*alive || !Live()) {
+                return;
+            }
+        }
+        // A load of ours that the stuck process holds up is started again.
+        if (!Pending.empty()) {
+            const std::string uri = Pending;
+            Load(uri);
+        }
+    }
+
+    void RequestNewWindow(const char* uri, bool userGesture) {
+        Events.NewWindowRequested(ToWide(uri), userGesture);
+    }
+
+    bool PlayerActedJustNow() const {
+        return LastInput != 0 && g_get_monotonic_time() - LastInput < PLAYER_ACTION_US;
+    }
 
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer data) {
@@ -268,7 +438,8 @@ private:
                     WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             use = false;
             self->RequestNewWindow(
-                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
+                webkit_navigation_action_is_user_gesture(action));
             break;
         }
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
@@ -292,12 +463,10 @@ private:
         const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         const std::string uri = raw ? raw : "";
         const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
-        if (kind == WEBKIT_NAVIGATION_TYPE_RELOAD) {
-            return true; // the same document again, not a new navigation
-        }
+        const bool gesture = webkit_navigation_action_is_user_gesture(action);
         if (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
             webkit_navigation_action_get_mouse_button(action) == 2) {
-            RequestNewWindow(raw);
+            RequestNewWindow(raw, true);
             return false;
         }
         if (!Announced.empty() && uri == Announced &&
@@ -306,7 +475,7 @@ private:
             return true;
         }
         bool cancel = false;
-        Events.BeforeNavigate(Utf8ToWide(uri), nullptr, cancel);
+        Events.BeforeNavigate(Utf8ToWide(uri), nullptr, gesture, cancel);
         return !cancel;
     }
 
@@ -319,14 +488,116 @@ private:
             HttpErrorPending = true;
             return false;
         }
-        return webkit_response_policy_decision_is_mime_type_supported(decision) != FALSE;
+        if (IsAttachment(response) ||
+            !webkit_response_policy_decision_is_mime_type_supported(decision)) {
+            Events.DownloadRequested(ToWide(webkit_uri_request_get_uri(
+                                         webkit_response_policy_decision_get_request(decision))),
+                                     PlayerActedJustNow());
+            return false;
+        }
+        return true;
     }
 
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
         auto* self = static_cast<CWebKitView*>(data);
         self->RequestNewWindow(
-            webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+            webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
+            webkit_navigation_action_is_user_gesture(action));
         return nullptr;
+    }
+
+    static void OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+        auto* self = static_cast<CWebKitView*>(data);
+        if (!self->Live() || webkit_download_get_web_view(download) != self->View) {
+            return;
+        }
+        // Stopped where the engine asks where to save it: nothing is written,
+        // and the engine is not cut off in the middle of starting it.
+        g_signal_connect(
+            download, "decide-destination",
+            G_CALLBACK(+[](WebKitDownload* started, const char*, gpointer) -> gboolean {
+                webkit_download_cancel(started);
+                return TRUE;
+            }),
+            nullptr);
+        self->Events.DownloadRequested(
+            ToWide(webkit_uri_request_get_uri(webkit_download_get_request(download))),
+            self->PlayerActedJustNow());
+    }
+
+    static gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer) {
+        return TRUE; // nothing is printed and no dialog opens
+    }
+
+    // Handled: the engine shows the element over the whole view but leaves
+    // the window to the host, which makes the view cover the monitor.
+    static gboolean OnEnterFullScreen(WebKitWebView* view, gpointer data) {
+        auto* self = static_cast<CWebKitView*>(data);
+        if (!self->FullScreenAllowed) {
+            // A page that got past the refusal is taken out again at once.
+            webkit_web_view_evaluate_javascript(view, "document.exitFullscreen()", -1, nullptr,
+                                                nullptr, nullptr, nullptr, nullptr);
+            return TRUE;
+        }
+        if (!self->FullScreen) {
+            self->FullScreen = true;
+            self->Events.FullScreenEntered();
+        }
+        return TRUE;
+    }
+
+    static gboolean OnLeaveFullScreen(WebKitWebView*, gpointer data) {
+        auto* self = static_cast<CWebKitView*>(data);
+        if (self->FullScreen) {
+            self->FullScreen = false;
+            self->Events.FullScreenLeft();
+        }
+        // The engine completes the exit itself; it finds no window of its
+        // own to restore.
+        return FALSE;
+    }
+
+    static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer data) {
+        // The engine makes its own dialog after this handler and puts it
+        // inside the view; it is retitled as it is put there.
+        auto* self = static_cast<CWebKitView*>(data);
+        if (self->DialogHook == 0) {
+            self->DialogHook = g_signal_add_emission_hook(
+                g_signal_lookup("parent-set", GTK_TYPE_WIDGET), 0, OnParentSet, data, nullptr);
+        }
+        return FALSE;
+    }
+
+    static gboolean OnParentSet(GSignalInvocationHint*, guint count, const GValue* values,
+                                gpointer data) {
+        auto* self = static_cast<CWebKitView*>(data);
+        GtkWidget* widget = count > 0 ? GTK_WIDGET(g_value_get_object(&values[0])) : nullptr;
+        if (!widget || !self->Live() || gtk_widget_get_parent(widget) != GTK_WIDGET(self->View)) {
+            return TRUE; // not yet: keep watching
+        }
+        if (GtkLabel* title = FindLabel(widget)) {
+            gtk_label_set_text(title, WideToUtf8(GetWindowTitle(self->Parent)).c_str());
+        }
+        self->DialogHook = 0;
+        return FALSE; // done: the hook goes
+    }
+
+    static void OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+        auto* self = static_cast<CWebKitView*>(data);
+        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && self->EndsExpected > 0) {
+            --self->EndsExpected;
+            return; // ours, to recover
+        }
+        self->ProcessGone = true;
+        if (self->FullScreen) {
+            self->FullScreen = false;
+            self->Events.FullScreenLeft();
+        }
+        if (!self->Reported) {
+            self->Reported = true;
+            self->Events.PageFailed();
+        }
     }
 
     static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -337,6 +608,11 @@ private:
             self->HttpErrorPending = false;
             break;
         case WEBKIT_LOAD_COMMITTED:
+            // A page in a working process again.
+            self->Pending.clear();
+            self->ProcessGone = false;
+            self->Reported = false;
+            self->Shown = ToUtf8(webkit_web_view_get_uri(view));
             self->Events.NavigationCommitted(ToWide(webkit_web_view_get_uri(view)), view);
             break;
         case WEBKIT_LOAD_FINISHED:
@@ -354,8 +630,13 @@ private:
                                  GError* error, gpointer data) {
         auto* self = static_cast<CWebKitView*>(data);
         self->LoadFailed = true;
+        self->Pending.clear();
+        // An address of a kind the engine does not load (mailto:, a custom
+        // scheme) is no network failure.
         bool aborted =
             g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+            g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) ||
+            g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) ||
             g_error_matches(error, WEBKIT_POLICY_ERROR,
                             WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
         if (self->HttpErrorPending) {
@@ -376,12 +657,34 @@ private:
         return static_cast<CWebKitView*>(data)->ContextMenu ? FALSE : TRUE;
     }
 
-    static gboolean OnKey(WebKitWebView*, GdkEventKey* event, gpointer) {
+    static gboolean OnKey(WebKitWebView* view, GdkEventKey* event, gpointer data) {
+        auto* self = static_cast<CWebKitView*>(data);
+        if (event->type == GDK_KEY_PRESS) {
+            self->LastInput = g_get_monotonic_time();
+            // Escape always ends a page's full screen, whatever the page does
+            // with the key.
+            if (self->FullScreen && event->keyval == GDK_KEY_Escape) {
+                webkit_web_view_evaluate_javascript(view, "document.exitFullscreen()", -1, nullptr,
+                                                    nullptr, nullptr, nullptr, nullptr);
+                return TRUE;
+            }
+        }
         return IsBrowserShortcut(event) ? TRUE : FALSE;
+    }
+
+    static gboolean OnButton(WebKitWebView*, GdkEventButton*, gpointer data) {
+        static_cast<CWebKitView*>(data)->LastInput = g_get_monotonic_time();
+        return FALSE;
+    }
+
+    static gboolean OnFocusIn(WebKitWebView*, GdkEventFocus*, gpointer data) {
+        static_cast<CWebKitView*>(data)->FocusDocument();
+        return FALSE;
     }
 
     static void OnDestroy(WebKitWebView* view, gpointer data) {
         static_cast<CWebKitView*>(data)->Gone = true;
+        static_cast<CWebKitView*>(data)->Watch.reset();
         g_signal_handlers_disconnect_by_data(view, data);
     }
 
@@ -394,6 +697,16 @@ private:
     WebKitUserContentManager* Content = nullptr;
     std::shared_ptr<bool> Alive = std::make_shared<bool>(true);
     std::string Announced; // a load of ours already reported
+    std::string Pending;   // a load of ours not yet committed
+    std::string Shown;     // the address of the last committed page
+    std::unique_ptr<CPageWatch> Watch;
+    gint64 LastInput = 0;  // the player's last click or key in the view
+    gulong DialogHook = 0; // watching for the engine's next script dialog
+    bool FullScreenAllowed = false;
+    bool FullScreen = false;  // the page shows full screen with the host's consent
+    bool ProcessGone = false; // the page process ended; nothing is shown
+    bool Reported = false;    // the current failure has been reported
+    int EndsExpected = 0;     // processes we ended ourselves
     bool HttpErrorPending = false;
     bool LoadFailed = false;
     bool ScrollBarsHidden = false;

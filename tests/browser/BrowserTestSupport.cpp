@@ -4,12 +4,14 @@
 #include "platform/TextCodec.h"
 #include "platform/Window.h"
 #include "platform/gtk/GtkWindowInternals.h"
+#include "state/SystemIntegration.h"
 #include "support/MainContextPump.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtk/gtk.h>
 #include <memory>
 #include <netinet/in.h>
@@ -46,6 +48,39 @@ std::string UsePrivateDataFolder() {
         return made;
     }();
     return folder;
+}
+
+namespace {
+
+std::string RecordFile() {
+    return UsePrivateDataFolder() + "/browser-starts.txt";
+}
+
+} // namespace
+
+void InstallRecordingBrowser() {
+    const std::string root = UsePrivateDataFolder();
+    const std::string program = root + "/record-browser";
+    std::filesystem::create_directories(root + "/data/applications");
+    std::filesystem::create_directories(root + "/config");
+    // One short line per start, appended in one write.
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << RecordFile() << "'\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    std::ofstream(root + "/data/applications/kelvo-test-browser.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Recording browser\nExec=" << program
+        << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
+    std::ofstream(root + "/config/mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/http=kelvo-test-browser.desktop\n"
+           "x-scheme-handler/https=kelvo-test-browser.desktop\n";
+}
+
+std::vector<std::string> RecordedAddresses() {
+    std::vector<std::string> lines;
+    std::ifstream in(RecordFile());
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -135,6 +170,9 @@ void CRecordingForm::OnWebNotify(unsigned code, WebNotifyParam, WebNotifySender 
     if (code == WN_BEFORE_NAVIGATE && OnBeforeNavigate) {
         OnBeforeNavigate(View);
     }
+    if (code == WN_OPEN_EXTERNAL && OpenExternally) {
+        OpenInBrowser(View.GetUrl());
+    }
 }
 
 std::vector<unsigned> CRecordingForm::Codes() const {
@@ -153,6 +191,16 @@ int CRecordingForm::Count(unsigned code) const {
         count += entry.Code == code ? 1 : 0;
     }
     return count;
+}
+
+std::vector<std::wstring> CRecordingForm::Urls(unsigned code) const {
+    std::vector<std::wstring> urls;
+    for (const auto& entry : Entries) {
+        if (entry.Code == code) {
+            urls.push_back(entry.Url);
+        }
+    }
+    return urls;
 }
 
 namespace {

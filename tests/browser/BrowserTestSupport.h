@@ -22,6 +22,13 @@ namespace browsertest {
 // KELVO_KEEP_DATA_FOLDER set, keeps the inherited folders instead.
 std::string UsePrivateDataFolder();
 
+// Makes a recording program the desktop's handler for http and https
+// addresses, through the private XDG folders (call after
+// UsePrivateDataFolder, before anything asks the desktop for a handler).
+void InstallRecordingBrowser();
+// The addresses the desktop's browser was started with so far, in order.
+std::vector<std::string> RecordedAddresses();
+
 // Runs the main loop until done() or the timeout; true when done() held.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // Runs the main loop for a while, for events that must not come.
@@ -69,10 +76,15 @@ public:
     void OnWebNotify(unsigned code, WebNotifyParam param, WebNotifySender sender);
     std::vector<unsigned> Codes() const;
     int Count(unsigned code) const;
+    // The view's Url at each notification of that code, in order.
+    std::vector<std::wstring> Urls(unsigned code) const;
 
     CBrowserView& View;
     std::vector<Entry> Entries;
     std::function<void(CBrowserView&)> OnBeforeNavigate;
+    // As the launcher's forms do: WN_OPEN_EXTERNAL starts the desktop's
+    // browser with the view's address.
+    bool OpenExternally = false;
 };
 
 // The engine's widget inside a window (found through the toolkit).

@@ -89,6 +89,26 @@ void AddRoutes(httplib::Server& http) {
                 "    seen.push((e.ctrlKey ? 'C-' : '') + e.key); }, true);"
                 "</script></body></html>");
     });
+    // Served once; asked again (a reload), it sends the player into the game.
+    http.Get("/bounce", [](const httplib::Request&, httplib::Response& r) {
+        if (Server->Hits("/bounce") > 1) {
+            r.set_redirect("/second?entergame=1");
+        } else {
+            Html(r, PAGE);
+        }
+    });
+    http.Get("/schemes", [](const httplib::Request&, httplib::Response& r) {
+        Html(r, "<!DOCTYPE html><html><body><a id='a' href='#'>other program</a></body></html>");
+    });
+    // A click anywhere tries to open fifty browsers.
+    http.Get("/opener-loop", [](const httplib::Request&, httplib::Response& r) {
+        Html(
+            r,
+            "<!DOCTYPE html><html><body style='margin:0'><script>"
+            "function flood() { for (var i = 0; i < 50; ++i) window.open('/popup-target?n=' + i); }"
+            "</script><div onclick='flood()' style='width:100vw;height:100vh'></div>"
+            "</body></html>");
+    });
     http.Post("/post", [](const httplib::Request& request, httplib::Response& r) {
         {
             std::lock_guard<std::mutex> guard(Posted.Lock);
@@ -105,6 +125,7 @@ class BrowserViewTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         UsePrivateDataFolder();
+        InstallRecordingBrowser();
         Server = new CTestServer();
         AddRoutes(Server->Http());
         Server->Start();
@@ -145,6 +166,18 @@ protected:
     }
 
     std::string Script(const std::string& script) const { return EvaluateScript(Web, script); }
+
+    // Clicks the middle of the view with the given button, making sure the
+    // window is in front first.
+    void ClickView(int button) {
+        POINT centre{320, 240};
+        ASSERT_TRUE(plat::ClientToScreen(Window, &centre));
+        plat::SetForegroundWindow(Window);
+        PumpUntil([&] { return plat::GetForegroundWindow() == Window; }, 3000);
+        const std::string click = "xdotool mousemove " + std::to_string(centre.x) + " " +
+                                  std::to_string(centre.y) + " click " + std::to_string(button);
+        ASSERT_EQ(std::system(click.c_str()), 0);
+    }
 
     HWND Window = nullptr;
     std::unique_ptr<CBrowserView> View;
@@ -224,15 +257,97 @@ TEST_F(BrowserViewTest, SubFrameRaisesNoDocumentCompleteAndShowsNoScrollBars) {
     EXPECT_EQ(Script("getComputedStyle(document.getElementById('f')).borderTopStyle"), "none");
 }
 
-TEST_F(BrowserViewTest, RefreshReloadsWithoutANewNavigation) {
+TEST_F(BrowserViewTest, ReloadsAreNavigationsTheFormCanStop) {
     Load("/page");
     const int hits = Server->Hits("/page");
     Form->Entries.clear();
+    Form->OnBeforeNavigate = [](CBrowserView& view) {
+        view.CancelNavigation = true;
+    };
     View->Refresh();
-    ASSERT_TRUE(PumpUntil([&] { return Server->Hits("/page") == hits + 1; }));
-    PumpFor(500);
-    EXPECT_EQ(Form->Count(WN_BEFORE_NAVIGATE), 0);
-    EXPECT_EQ(Form->Count(WN_NAVIGATE_COMPLETE), 0);
+    Script("location.reload(); 1"); // the page's own
+    ASSERT_TRUE(PumpUntil([&] { return Form->Count(WN_BEFORE_NAVIGATE) == 2; }));
+    PumpFor(600);
+    EXPECT_EQ(Form->Codes(), (Codes{WN_BEFORE_NAVIGATE, WN_BEFORE_NAVIGATE}));
+    EXPECT_EQ(Form->Urls(WN_BEFORE_NAVIGATE),
+              (std::vector<std::wstring>(2, Server->WideUrl("/page"))));
+    EXPECT_EQ(Server->Hits("/page"), hits);
+
+    // Let through, a reload is the same page again: no new WN_NAVIGATE_COMPLETE.
+    Form->OnBeforeNavigate = nullptr;
+    Form->Entries.clear();
+    View->Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return Form->Count(WN_DOCUMENT_COMPLETE) == 1; }));
+    EXPECT_EQ(Form->Codes(), (Codes{WN_BEFORE_NAVIGATE, WN_DOCUMENT_COMPLETE}));
+    EXPECT_EQ(Server->Hits("/page"), hits + 1);
+}
+
+TEST_F(BrowserViewTest, ReloadRedirectedIntoTheGameCanBeStopped) {
+    Load("/bounce");
+    Form->Entries.clear();
+    Form->OnBeforeNavigate = [](CBrowserView& view) {
+        if (view.GetUrl().find(L"entergame=1") != std::wstring::npos) {
+            view.CancelNavigation = true;
+        }
+    };
+    const int hits = Server->Hits("/second");
+    View->Refresh();
+    ASSERT_TRUE(PumpUntil([&] { return Form->Count(WN_BEFORE_NAVIGATE) == 2; }));
+    PumpFor(600);
+    EXPECT_EQ(Form->Codes(), (Codes{WN_BEFORE_NAVIGATE, WN_BEFORE_NAVIGATE}));
+    EXPECT_EQ(Form->Urls(WN_BEFORE_NAVIGATE),
+              (std::vector<std::wstring>{Server->WideUrl("/bounce"),
+                                         Server->WideUrl("/second?entergame=1")}));
+    EXPECT_EQ(Server->Hits("/second"), hits);
+    EXPECT_EQ(ShownUri(), Server->Url("/bounce"));
+}
+
+TEST_F(BrowserViewTest, OtherProgramsAddressesAreNoNetworkError) {
+    Load("/schemes");
+    for (const char* target : {"mailto:someone@example.com", "kelvo-custom://open/thing"}) {
+        SCOPED_TRACE(target);
+        Form->Entries.clear();
+        Script(std::string("var a = document.getElementById('a'); a.href = '") + target +
+               "'; a.click(); 1");
+        PumpFor(800);
+        EXPECT_TRUE(Form->Codes().empty());
+        EXPECT_EQ(ShownUri(), Server->Url("/schemes"));
+    }
+}
+
+TEST_F(BrowserViewTest, OnlyWebAddressesReachTheDesktopAndNeverInAFlood) {
+    Form->OpenExternally = true;
+    Load("/opener-loop");
+    Form->Entries.clear();
+    // Nothing but http and https goes out, whatever asks for it.
+    for (const char* target : {"file:///etc/passwd", "data:text/html,hi", "kelvo-custom://x",
+                               "mailto:a@b.example", "ftp://files.example/setup.exe"}) {
+        SCOPED_TRACE(target);
+        Script(std::string("window.open('") + target + "'); 1");
+    }
+    Script("location.href = 'ftp://files.example/setup.exe'; 1");
+    PumpFor(800);
+    EXPECT_TRUE(Form->Codes().empty());
+    EXPECT_EQ(ShownUri(), Server->Url("/opener-loop"));
+
+    // Fifty opens without the player: one browser start.
+    Script("flood(); 1");
+    ASSERT_TRUE(PumpUntil([] { return !RecordedAddresses().empty(); }));
+    PumpFor(1500);
+    EXPECT_EQ(Form->Count(WN_OPEN_EXTERNAL), 1);
+    EXPECT_EQ(RecordedAddresses(), (std::vector<std::string>{Server->Url("/popup-target?n=0")}));
+
+    // Fifty from one click of the player's: one more. Another window may lie
+    // over ours and take the click; then try again.
+    for (int attempt = 0; attempt < 3 && Form->Count(WN_OPEN_EXTERNAL) < 2; ++attempt) {
+        ClickView(1);
+        PumpUntil([&] { return Form->Count(WN_OPEN_EXTERNAL) == 2; }, 3000);
+    }
+    ASSERT_TRUE(PumpUntil([] { return RecordedAddresses().size() == 2; }));
+    PumpFor(1500);
+    EXPECT_EQ(Form->Count(WN_OPEN_EXTERNAL), 2);
+    EXPECT_EQ(RecordedAddresses().size(), 2u);
+    EXPECT_EQ(Server->Hits("/popup-target"), 0);
 }
 
 TEST_F(BrowserViewTest, ContextMenuOnlyOnceADocumentArrived) {
@@ -267,15 +382,9 @@ TEST_F(BrowserViewTest, ContextMenuOnlyOnceADocumentArrived) {
 TEST_F(BrowserViewTest, MiddleClickOnALinkIsANewWindowRequest) {
     Load("/middle");
     Form->Entries.clear();
-    POINT centre{320, 240};
-    ASSERT_TRUE(plat::ClientToScreen(Window, &centre));
-    const std::string click = "xdotool mousemove " + std::to_string(centre.x) + " " +
-                              std::to_string(centre.y) + " click 2";
     // Another test's window may lie over ours; then try again.
     for (int attempt = 0; attempt < 3 && Form->Count(WN_OPEN_EXTERNAL) == 0; ++attempt) {
-        plat::SetForegroundWindow(Window);
-        PumpUntil([&] { return plat::GetForegroundWindow() == Window; }, 3000);
-        ASSERT_EQ(std::system(click.c_str()), 0);
+        ClickView(2);
         PumpUntil([&] { return Form->Count(WN_OPEN_EXTERNAL) > 0; }, 3000);
     }
     PumpFor(500);
