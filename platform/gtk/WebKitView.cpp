@@ -161,6 +161,11 @@ public:
                                           DialogHook);
         }
         g_signal_handlers_disconnect_by_data(SharedWebContext(), this);
+        if (Toplevel) {
+            g_signal_handlers_disconnect_by_data(Toplevel, this);
+            g_object_remove_weak_pointer(G_OBJECT(Toplevel),
+                                         reinterpret_cast<gpointer*>(&Toplevel));
+        }
         if (View) {
             g_signal_handlers_disconnect_by_data(View, this);
             if (!Gone) {
@@ -174,9 +179,15 @@ public:
     }
 
     bool Init(const RECT& rect, const std::wstring& initialUrl) {
-        if (!GetGtkWindow(Parent)) {
+        Toplevel = GetGtkWindow(Parent);
+        if (!Toplevel) {
             return false;
         }
+        // The window's own handling of a click leaves the keyboard with the
+        // window; the page takes it back, so that typing reaches it.
+        g_object_add_weak_pointer(G_OBJECT(Toplevel), reinterpret_cast<gpointer*>(&Toplevel));
+        g_signal_connect_after(Toplevel, "set-focus", G_CALLBACK(OnWindowFocusMoved), this);
+        g_signal_connect(Toplevel, "event", G_CALLBACK(OnWindowEvent), this);
         Content = webkit_user_content_manager_new();
         // A game starts its music on load, as in a browser where the player
         // allowed sound once.
@@ -677,6 +688,25 @@ private:
         return FALSE;
     }
 
+    static void OnWindowFocusMoved(GtkWindow*, GtkWidget* focus, gpointer data) {
+        auto* self = static_cast<CWebKitView*>(data);
+        if (!focus && self->Live() && gtk_widget_get_visible(GTK_WIDGET(self->View))) {
+            self->FocusDocument();
+        }
+    }
+
+    // A click into the window or the window becoming active, while nothing
+    // in it has the keyboard.
+    static gboolean OnWindowEvent(GtkWidget* window, GdkEvent* event, gpointer data) {
+        auto* self = static_cast<CWebKitView*>(data);
+        const bool click = event->type == GDK_BUTTON_PRESS;
+        const bool activated = event->type == GDK_FOCUS_CHANGE && event->focus_change.in;
+        if ((click || activated) && !gtk_window_get_focus(GTK_WINDOW(window))) {
+            OnWindowFocusMoved(GTK_WINDOW(window), nullptr, self);
+        }
+        return FALSE;
+    }
+
     static gboolean OnFocusIn(WebKitWebView*, GdkEventFocus*, gpointer data) {
         static_cast<CWebKitView*>(data)->FocusDocument();
         return FALSE;
@@ -692,6 +722,7 @@ private:
     bool Live() const { return View && !Gone; }
 
     HWND Parent;
+    GtkWindow* Toplevel = nullptr; // the parent's, while it exists
     IWebViewEvents& Events;
     WebKitWebView* View = nullptr;
     WebKitUserContentManager* Content = nullptr;

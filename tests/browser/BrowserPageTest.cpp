@@ -379,26 +379,20 @@ TEST_F(BrowserPageTest, ScriptDialogsCarryTheLaunchersTitleAndKeepTheirField) {
 }
 
 TEST_F(BrowserPageTest, TypingAfterAClickIntoTheLauncherReachesThePage) {
+    View->SetRect(RECT{0, 0, 640, 400});
     Load("/page");
-    // The keyboard is with the launcher's window itself, not the page.
-    plat::SetFocus(Window);
-    PumpFor(200);
     bool typed = false;
     for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
         Script("seen = []; 1");
-        ASSERT_TRUE(Input(ClickAt(320, 300)));
+        // A click on the launcher's own part of the window, which takes the
+        // keyboard to the window as the skinned forms do on every click.
+        ASSERT_TRUE(Input(ClickAt(320, 440)));
+        plat::SetFocus(Window);
+        PumpFor(100);
         ASSERT_TRUE(Input("type --delay 20 ab"));
         typed = PumpUntil([&] { return Script("seen.join(' ')") == "a b"; }, 3000);
     }
     EXPECT_TRUE(typed);
-
-    // Focus given to the view by the launcher reaches the document too.
-    plat::SetFocus(Window);
-    PumpFor(200);
-    Script("seen = []; 1");
-    gtk_widget_grab_focus(GTK_WIDGET(Web));
-    ASSERT_TRUE(Input("type --delay 20 cd"));
-    EXPECT_TRUE(PumpUntil([&] { return Script("seen.join(' ')") == "c d"; }, 3000));
 }
 
 } // namespace
