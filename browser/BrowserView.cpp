@@ -2,7 +2,6 @@
 
 #include "browser/BrowserCache.h"
 
-#include <chrono>
 #include <cwctype>
 
 namespace {
@@ -15,12 +14,6 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
 // never hears of them and the view never stops them.
 bool IsPassThrough(const std::wstring& url) {
     return StartsWith(url, L"javascript") || StartsWith(url, L"about:blank");
-}
-
-std::int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 std::wstring SchemeOf(const std::wstring& url) {
@@ -140,22 +133,22 @@ bool CBrowserView::IsShownInside(const std::wstring& url) {
            scheme == L"blob" || scheme == L"file";
 }
 
-bool CBrowserView::MayHandOut(const std::wstring& url, bool userGesture) {
-    return Gate.Allow(url, userGesture, NowMs());
+bool CBrowserView::MayHandOut(const std::wstring& url, plat::PlayerAction action) {
+    return Gate.Allow(url, action);
 }
 
 void CBrowserView::OnBeforeNavigate2(const std::wstring& url, bool& cancel) {
     CancelNavigation = false;
     if (!IsPassThrough(url)) {
         const bool handOut = NewWindowPending || url.find(L".exe") != std::wstring::npos;
-        const bool gesture = NewWindowPending ? NewWindowGesture : NavigationGesture;
+        const plat::PlayerAction action = NewWindowPending ? NewWindowAction : NavigationAction;
         if (handOut) {
             CancelNavigation = true;
             NewWindowPending = false;
             // Dropped without a word: no other scheme may reach the desktop,
             // nor a page that keeps handing out on its own.
-            const bool mayGo = LauncherNavigation ? CExternalOpenGate::IsWebAddress(url)
-                                                  : MayHandOut(url, gesture);
+            const bool mayGo =
+                LauncherNavigation ? CExternalOpenGate::IsWebAddress(url) : MayHandOut(url, action);
             if (mayGo) {
                 Url = url;
                 Notify.Fire(WN_OPEN_EXTERNAL, 0, reinterpret_cast<WebNotifySender>(this));
@@ -223,23 +216,23 @@ void CBrowserView::OnTitleChange(const std::wstring& text) {
     Notify.Fire(WN_TITLE_CHANGE, 0, reinterpret_cast<WebNotifySender>(text.c_str()));
 }
 
-void CBrowserView::BeforeNavigate(const std::wstring& url, plat::WebFrameId, bool userGesture,
-                                  bool& cancel) {
-    NavigationGesture = userGesture;
+void CBrowserView::BeforeNavigate(const std::wstring& url, plat::WebFrameId,
+                                  plat::PlayerAction action, bool& cancel) {
+    NavigationAction = action;
     OnBeforeNavigate2(url, cancel);
 }
 
-void CBrowserView::NewWindowRequested(const std::wstring& url, bool userGesture) {
-    NewWindowGesture = userGesture;
+void CBrowserView::NewWindowRequested(const std::wstring& url, plat::PlayerAction action) {
+    NewWindowAction = action;
     bool cancel = false;
     OnNewWindow2(cancel);
     OnNewWindow3(cancel, url);
 }
 
-void CBrowserView::DownloadRequested(const std::wstring& url, bool userGesture) {
+void CBrowserView::DownloadRequested(const std::wstring& url, plat::PlayerAction action) {
     // The player gets the file from the desktop's browser, where downloads
     // go; it leaves the view the way a new window's address does.
-    NewWindowRequested(url, userGesture);
+    NewWindowRequested(url, action);
 }
 
 void CBrowserView::FullScreenEntered() {

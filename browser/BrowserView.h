@@ -78,14 +78,14 @@ protected:
 
 private:
     // A hand-out that the gate lets pass goes on to the form.
-    bool MayHandOut(const std::wstring& url, bool userGesture);
+    bool MayHandOut(const std::wstring& url, plat::PlayerAction action);
     // Addresses that are neither loaded inside nor handed out.
     static bool IsShownInside(const std::wstring& url);
 
-    void BeforeNavigate(const std::wstring& url, plat::WebFrameId frame, bool userGesture,
+    void BeforeNavigate(const std::wstring& url, plat::WebFrameId frame, plat::PlayerAction action,
                         bool& cancel) override;
-    void NewWindowRequested(const std::wstring& url, bool userGesture) override;
-    void DownloadRequested(const std::wstring& url, bool userGesture) override;
+    void NewWindowRequested(const std::wstring& url, plat::PlayerAction action) override;
+    void DownloadRequested(const std::wstring& url, plat::PlayerAction action) override;
     void FullScreenEntered() override;
     void FullScreenLeft() override;
     void PageFailed() override;
@@ -96,10 +96,10 @@ private:
 
     std::unique_ptr<plat::IWebView> Engine;
     CExternalOpenGate Gate;
-    // Whether the player's click or key is behind the navigation being
-    // decided, and behind the pending new-window request.
-    bool NavigationGesture = false;
-    bool NewWindowGesture = false;
+    // The player's action behind the navigation being decided, and behind
+    // the pending new-window request.
+    plat::PlayerAction NavigationAction = 0;
+    plat::PlayerAction NewWindowAction = 0;
     // Inside Navigate for a page of the launcher's choosing: what it hands
     // out is the launcher's own doing, not the page's.
     bool LauncherNavigation = false;

@@ -20,21 +20,20 @@ bool CExternalOpenGate::IsWebAddress(const std::wstring& url) {
     return HasScheme(url, L"http:") || HasScheme(url, L"https:");
 }
 
-bool CExternalOpenGate::Allow(const std::wstring& url, bool userGesture, std::int64_t nowMs) {
+bool CExternalOpenGate::Allow(const std::wstring& url, plat::PlayerAction action) {
     if (!IsWebAddress(url)) {
         return false;
     }
-    if (!userGesture) {
+    if (action == 0) {
         if (!Credit) {
             return false;
         }
         Credit = false;
         return true;
     }
-    if (OpenedWithGesture && nowMs - LastGestureOpen < GESTURE_INTERVAL_MS) {
+    if (action == LastUsed) {
         return false;
     }
-    OpenedWithGesture = true;
-    LastGestureOpen = nowMs;
+    LastUsed = action;
     return true;
 }

@@ -1,11 +1,13 @@
 // Decides whether an address a page hands out may go to the desktop's
 // browser. Only web addresses leave the launcher, and a page cannot start
 // the browser over and over on its own: without the player's click or key
-// it may hand out one address per page the launcher loads, and even with
-// one at most one a second (a single click cannot open fifty browsers).
+// it may hand out one address per page the launcher loads, and each click
+// or key of the player's hands out at most one (a single click cannot open
+// fifty browsers).
 #pragma once
 
-#include <cstdint>
+#include "platform/WebView.h"
+
 #include <string>
 
 class CExternalOpenGate {
@@ -13,16 +15,12 @@ public:
     // "http:" or "https:" in any letter case.
     static bool IsWebAddress(const std::wstring& url);
 
-    // nowMs is any steadily increasing clock in milliseconds.
-    bool Allow(const std::wstring& url, bool userGesture, std::int64_t nowMs);
+    bool Allow(const std::wstring& url, plat::PlayerAction action);
     // The launcher loads a page of its choosing: that page may hand out one
     // address on its own again.
     void Renew() { Credit = true; }
 
-    static constexpr std::int64_t GESTURE_INTERVAL_MS = 1000;
-
 private:
     bool Credit = true;
-    bool OpenedWithGesture = false;
-    std::int64_t LastGestureOpen = 0;
+    plat::PlayerAction LastUsed = 0;
 };

@@ -22,21 +22,24 @@ namespace plat {
 // never dereferenced.
 using WebFrameId = const void*;
 
+// The player's click or key press in a view that led to something, numbered
+// from 1 in the order they came; 0 when the player did not act.
+using PlayerAction = unsigned;
+
 class IWebViewEvents {
 public:
     // Before a navigation of any frame, reloads and redirects included, with
-    // the address as the engine will request it. userGesture: the player's
-    // click or key started it (or the host did). Setting cancel stops it;
-    // nothing else is reported for it.
-    virtual void BeforeNavigate(const std::wstring& url, WebFrameId frame, bool userGesture,
+    // the address as the engine will request it, and the player's action
+    // behind it. Setting cancel stops it; nothing else is reported for it.
+    virtual void BeforeNavigate(const std::wstring& url, WebFrameId frame, PlayerAction action,
                                 bool& cancel) = 0;
     // A page asked for a new window (script, link target, middle click). The
     // engine never opens one; url may be empty when the page gave none.
-    virtual void NewWindowRequested(const std::wstring& url, bool userGesture) = 0;
+    virtual void NewWindowRequested(const std::wstring& url, PlayerAction action) = 0;
     // A page asked to download url (a download link, an answer meant to be
     // saved, the context menu's download item, an answer the engine cannot
     // show). The engine downloads nothing.
-    virtual void DownloadRequested(const std::wstring& url, bool userGesture) = 0;
+    virtual void DownloadRequested(const std::wstring& url, PlayerAction action) = 0;
     // The top-level document at url has been committed.
     virtual void NavigationCommitted(const std::wstring& url, WebFrameId frame) = 0;
     // The top-level document and everything in it has finished loading.

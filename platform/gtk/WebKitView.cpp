@@ -381,7 +381,7 @@ private:
     bool Announce(const std::string& uri) {
         bool cancel = false;
         const auto alive = Alive;
-        Events.BeforeNavigate(Utf8ToWide(uri), nullptr, true, cancel);
+        Events.BeforeNavigate(Utf8ToWide(uri), nullptr, 0, cancel);
         if (!*alive || cancel || !Live()) {
             return false;
         }
@@ -424,12 +424,25 @@ private:
         }
     }
 
-    void RequestNewWindow(const char* uri, bool userGesture) {
-        Events.NewWindowRequested(ToWide(uri), userGesture);
+    void RequestNewWindow(const char* uri, PlayerAction action) {
+        Events.NewWindowRequested(ToWide(uri), action);
     }
 
-    bool PlayerActedJustNow() const {
-        return LastInput != 0 && g_get_monotonic_time() - LastInput < PLAYER_ACTION_US;
+    // The engine knows whether a navigation came from the player's input;
+    // which input it was is ours to tell.
+    PlayerAction ActionBehind(WebKitNavigationAction* action) const {
+        return webkit_navigation_action_is_user_gesture(action) ? LastAction : 0;
+    }
+
+    // Downloads come without that knowledge: input just before counts.
+    PlayerAction RecentAction() const {
+        return LastInput != 0 && g_get_monotonic_time() - LastInput < PLAYER_ACTION_US ? LastAction
+                                                                                       : 0;
+    }
+
+    void PlayerActed() {
+        LastInput = g_get_monotonic_time();
+        ++LastAction;
     }
 
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -450,7 +463,7 @@ private:
             use = false;
             self->RequestNewWindow(
                 webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
-                webkit_navigation_action_is_user_gesture(action));
+                self->ActionBehind(action));
             break;
         }
         case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
@@ -474,10 +487,10 @@ private:
         const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         const std::string uri = raw ? raw : "";
         const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
-        const bool gesture = webkit_navigation_action_is_user_gesture(action);
+        const PlayerAction player = ActionBehind(action);
         if (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
             webkit_navigation_action_get_mouse_button(action) == 2) {
-            RequestNewWindow(raw, true);
+            RequestNewWindow(raw, player);
             return false;
         }
         if (!Announced.empty() && uri == Announced &&
@@ -486,7 +499,7 @@ private:
             return true;
         }
         bool cancel = false;
-        Events.BeforeNavigate(Utf8ToWide(uri), nullptr, gesture, cancel);
+        Events.BeforeNavigate(Utf8ToWide(uri), nullptr, player, cancel);
         return !cancel;
     }
 
@@ -503,7 +516,7 @@ private:
             !webkit_response_policy_decision_is_mime_type_supported(decision)) {
             Events.DownloadRequested(ToWide(webkit_uri_request_get_uri(
                                          webkit_response_policy_decision_get_request(decision))),
-                                     PlayerActedJustNow());
+                                     RecentAction());
             return false;
         }
         return true;
@@ -513,7 +526,7 @@ private:
         auto* self = static_cast<CWebKitView*>(data);
         self->RequestNewWindow(
             webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)),
-            webkit_navigation_action_is_user_gesture(action));
+            self->ActionBehind(action));
         return nullptr;
     }
 
@@ -533,7 +546,7 @@ private:
             nullptr);
         self->Events.DownloadRequested(
             ToWide(webkit_uri_request_get_uri(webkit_download_get_request(download))),
-            self->PlayerActedJustNow());
+            self->RecentAction());
     }
 
     static gboolean OnPrint(WebKitWebView*, WebKitPrintOperation*, gpointer) {
@@ -671,7 +684,7 @@ private:
     static gboolean OnKey(WebKitWebView* view, GdkEventKey* event, gpointer data) {
         auto* self = static_cast<CWebKitView*>(data);
         if (event->type == GDK_KEY_PRESS) {
-            self->LastInput = g_get_monotonic_time();
+            self->PlayerActed();
             // Escape always ends a page's full screen, whatever the page does
             // with the key.
             if (self->FullScreen && event->keyval == GDK_KEY_Escape) {
@@ -684,7 +697,7 @@ private:
     }
 
     static gboolean OnButton(WebKitWebView*, GdkEventButton*, gpointer data) {
-        static_cast<CWebKitView*>(data)->LastInput = g_get_monotonic_time();
+        static_cast<CWebKitView*>(data)->PlayerActed();
         return FALSE;
     }
 
@@ -731,8 +744,9 @@ private:
     std::string Pending;   // a load of ours not yet committed
     std::string Shown;     // the address of the last committed page
     std::unique_ptr<CPageWatch> Watch;
-    gint64 LastInput = 0;  // the player's last click or key in the view
-    gulong DialogHook = 0; // watching for the engine's next script dialog
+    gint64 LastInput = 0;        // when the player last clicked or pressed a key in the view
+    PlayerAction LastAction = 0; // and its number
+    gulong DialogHook = 0;       // watching for the engine's next script dialog
     bool FullScreenAllowed = false;
     bool FullScreen = false;  // the page shows full screen with the host's consent
     bool ProcessGone = false; // the page process ended; nothing is shown

@@ -25,34 +25,32 @@ TEST(ExternalOpenGateTest, OnlyWebAddressesLeave) {
     for (const auto& c : cases) {
         CExternalOpenGate gate;
         EXPECT_EQ(CExternalOpenGate::IsWebAddress(c.Url), c.Web) << c.Url;
-        EXPECT_EQ(gate.Allow(c.Url, true, 0), c.Web) << c.Url;
+        EXPECT_EQ(gate.Allow(c.Url, 1), c.Web) << c.Url;
     }
 }
 
 TEST(ExternalOpenGateTest, APageOnItsOwnHandsOutOncePerLoadedPage) {
     CExternalOpenGate gate;
     const std::wstring url = L"http://a.example/";
-    EXPECT_TRUE(gate.Allow(url, false, 0));
-    EXPECT_FALSE(gate.Allow(url, false, 5000));
-    EXPECT_FALSE(gate.Allow(url, false, 600000));
+    EXPECT_TRUE(gate.Allow(url, 0));
+    EXPECT_FALSE(gate.Allow(url, 0));
     // A refused scheme spends nothing.
     gate.Renew();
-    EXPECT_FALSE(gate.Allow(L"file:///x", false, 600001));
-    EXPECT_TRUE(gate.Allow(url, false, 600002));
-    EXPECT_FALSE(gate.Allow(url, false, 600003));
+    EXPECT_FALSE(gate.Allow(L"file:///x", 0));
+    EXPECT_TRUE(gate.Allow(url, 0));
+    EXPECT_FALSE(gate.Allow(url, 0));
 }
 
-TEST(ExternalOpenGateTest, ThePlayerOpensAtMostOneASecond) {
+TEST(ExternalOpenGateTest, EachActionOfThePlayersHandsOutOnce) {
     CExternalOpenGate gate;
     const std::wstring url = L"https://a.example/";
-    EXPECT_TRUE(gate.Allow(url, true, 10000));
-    EXPECT_FALSE(gate.Allow(url, true, 10000));
-    EXPECT_FALSE(gate.Allow(url, true, 10999));
-    EXPECT_TRUE(gate.Allow(url, true, 11000));
-    // The page's own one is separate from the player's.
-    EXPECT_TRUE(gate.Allow(url, false, 11001));
-    EXPECT_FALSE(gate.Allow(url, false, 13000));
-    EXPECT_TRUE(gate.Allow(url, true, 13000));
+    EXPECT_TRUE(gate.Allow(url, 7));
+    EXPECT_FALSE(gate.Allow(url, 7));
+    EXPECT_TRUE(gate.Allow(url, 8));
+    // The page's own one is apart from the player's.
+    EXPECT_TRUE(gate.Allow(url, 0));
+    EXPECT_FALSE(gate.Allow(url, 0));
+    EXPECT_TRUE(gate.Allow(url, 9));
 }
 
 } // namespace
