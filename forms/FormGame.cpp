@@ -106,11 +106,17 @@ bool CFormGame::InitWindow(const std::wstring& gameUrl) {
     View.Create(Hwnd, GAME_VIEW_START_RECT, L"about:blank");
     View.Notify.AddHandler(this, &CFormGame::OnWebNotify);
     View.BlockNewWindows = true;
+    View.SetFullScreenAllowed(true);
     View.Navigate(gameUrl);
     return true;
 }
 
 void CFormGame::Layout() {
+    // While the page shows full screen the title bar and frame are out of
+    // sight and the view owns the whole window.
+    if (PageFullScreen) {
+        return;
+    }
     RECT client{};
     plat::GetClientRect(Hwnd, &client);
     const int w = client.right;
@@ -314,9 +320,54 @@ void CFormGame::OnWebNotify(unsigned code, WebNotifyParam, WebNotifySender sende
     case WN_OPEN_EXTERNAL:
         OpenInBrowser(View.GetUrl());
         break;
+    case WN_ENTER_FULLSCREEN:
+        EnterPageFullScreen();
+        break;
+    case WN_LEAVE_FULLSCREEN:
+        LeavePageFullScreen();
+        break;
+    case WN_PAGE_FAILED:
+        ReloadFailedPage();
+        break;
     default:
         break;
     }
+}
+
+void CFormGame::EnterPageFullScreen() {
+    RECT monitor{};
+    if (PageFullScreen || !plat::GetMonitorArea(&monitor) ||
+        !plat::GetWindowRect(Hwnd, &WindowRectBeforePage)) {
+        return;
+    }
+    PageFullScreen = true;
+    const int width = monitor.right - monitor.left;
+    const int height = monitor.bottom - monitor.top;
+    plat::SetWindowPos(Hwnd, HWND_TOP, monitor.left, monitor.top, width, height, SWP_SHOWWINDOW);
+    View.SetRect(RECT{0, 0, width, height});
+    View.Show(true);
+}
+
+void CFormGame::LeavePageFullScreen() {
+    if (!PageFullScreen) {
+        return;
+    }
+    PageFullScreen = false;
+    const RECT& before = WindowRectBeforePage;
+    plat::SetWindowPos(Hwnd, HWND_TOP, before.left, before.top, before.right - before.left,
+                       before.bottom - before.top, SWP_SHOWWINDOW);
+    Layout();
+}
+
+void CFormGame::ReloadFailedPage() {
+    constexpr auto RELOAD_INTERVAL = std::chrono::minutes(1);
+    const auto now = std::chrono::steady_clock::now();
+    if (PageReloaded && now - LastPageReload < RELOAD_INTERVAL) {
+        return;
+    }
+    PageReloaded = true;
+    LastPageReload = now;
+    View.Refresh();
 }
 
 BOOL CFormGame::PreTranslateMessage(MSG* msg) {

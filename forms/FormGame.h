@@ -9,6 +9,7 @@
 #include "ui/Image.h"
 #include "ui/Label.h"
 
+#include <chrono>
 #include <string>
 
 class CFormGame : public CPXForm {
@@ -75,4 +76,15 @@ public:
 
 private:
     void ShowFromTray(int showCommand);
+    // A page's own full-screen element: the window covers the whole monitor
+    // with the view filling it, and goes back exactly to where it was.
+    void EnterPageFullScreen();
+    void LeavePageFullScreen();
+    // A page whose process died or hung is loaded again, but not in a loop.
+    void ReloadFailedPage();
+
+    bool PageFullScreen = false;
+    RECT WindowRectBeforePage{};
+    bool PageReloaded = false;
+    std::chrono::steady_clock::time_point LastPageReload;
 };

@@ -178,6 +178,9 @@ void CFormLogin::OnWebNotify(unsigned code, WebNotifyParam, WebNotifySender) {
         }
         break;
     case WN_NAVIGATE_ERROR:
+    // A page whose process died or stopped answering shows nothing: to the
+    // player that is the same as a page that never came.
+    case WN_PAGE_FAILED:
         if (ReturnedFromGame || InGame()) {
             break;
         }

@@ -39,7 +39,10 @@ long ShowingDesktop(Display* display) {
 
 } // namespace
 
-bool GetWorkArea(RECT* area) {
+namespace {
+
+// The primary monitor's work area or whole geometry.
+bool GetPrimaryMonitorRect(RECT* area, bool workAreaOnly) {
     if (area == nullptr) {
         return false;
     }
@@ -56,12 +59,26 @@ bool GetWorkArea(RECT* area) {
         if (monitor == nullptr) {
             return;
         }
-        GdkRectangle work{};
-        gdk_monitor_get_workarea(monitor, &work);
-        *area = RECT{work.x, work.y, work.x + work.width, work.y + work.height};
+        GdkRectangle rect{};
+        if (workAreaOnly) {
+            gdk_monitor_get_workarea(monitor, &rect);
+        } else {
+            gdk_monitor_get_geometry(monitor, &rect);
+        }
+        *area = RECT{rect.x, rect.y, rect.x + rect.width, rect.y + rect.height};
         found = true;
     });
     return found;
+}
+
+} // namespace
+
+bool GetWorkArea(RECT* area) {
+    return GetPrimaryMonitorRect(area, true);
+}
+
+bool GetMonitorArea(RECT* area) {
+    return GetPrimaryMonitorRect(area, false);
 }
 
 bool IsShowingDesktop() {

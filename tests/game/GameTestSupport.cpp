@@ -30,6 +30,19 @@ const char* GAME_PAGE = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
 const char* LEAVE_PAGE = R"(<!DOCTYPE html><html><head><title>leaving</title></head>
 <body><script>location.href = "/client?wd_returnlogin=1";</script></body></html>)";
 
+// A click anywhere asks for the whole page full screen.
+// A click anywhere asks for the whole page full screen; the title tells the
+// size the page is shown at.
+const char* FULLSCREEN_PAGE = R"HTML(<!DOCTYPE html><html><head><meta charset="utf-8">
+<title>full</title></head>
+<body style="margin:0;background:#1d3b5a;height:100vh"
+ onclick="document.documentElement.requestFullscreen()">
+<script>
+function showSize() { document.title = innerWidth + "x" + innerHeight; }
+addEventListener("resize", showSize);
+showSize();
+</script></body></html>)HTML";
+
 void RegisterClassOnce() {
     static bool registered = [] {
         plat::WindowClassInfo info;
@@ -71,6 +84,9 @@ CGameSite::CGameSite() {
         // Fresh for an hour: only an emptied cache asks for it again.
         response.set_header("Cache-Control", "public, max-age=3600");
         response.set_content("var cached = 1;", "application/javascript");
+    });
+    Server.Get("/fullscreen", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(FULLSCREEN_PAGE, "text/html; charset=utf-8");
     });
     Server.Get("/leave", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(LEAVE_PAGE, "text/html; charset=utf-8");

@@ -18,8 +18,9 @@
 namespace gametest {
 
 // The game site: /client (login page), /game and /game2 (game pages that
-// load the cacheable /cached.js), /leave (a page that sends the player back
-// to the login screen). Every request's path and query is recorded.
+// load the cacheable /cached.js), /fullscreen (a click asks for full screen),
+// /leave (a page that sends the player back to the login screen). Every request's path and query is
+// recorded.
 class CGameSite {
 public:
     CGameSite();

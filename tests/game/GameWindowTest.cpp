@@ -172,6 +172,40 @@ TEST_F(GameWindowTest, FullScreenButtonShowsTheModeItLeftAndDoubleClickToggles) 
     EXPECT_FALSE(Game->FullScreenButton.Checked);
 }
 
+TEST_F(GameWindowTest, PageFullScreenCoversTheMonitorAndEscapeRestoresTheLayout) {
+    ASSERT_TRUE(Stage->WaitForGamePage(*Game));
+    ClickAt(ScreenPointOf(*Game, Game->FullScreenButton.Rect));
+    ASSERT_TRUE(WaitForSize(1250, 700));
+    const RECT windowed = WindowRect();
+    // The page shows its own size in its title: inside the frame, below
+    // the title bar.
+    ASSERT_TRUE(Game->View.Navigate(Site->Url("/fullscreen")));
+    ASSERT_TRUE(PumpUntil([&] { return Game->TitleLabel.Text == L"1248x672"; }));
+
+    RECT monitor{};
+    ASSERT_TRUE(plat::GetMonitorArea(&monitor));
+    const int width = monitor.right - monitor.left;
+    const int height = monitor.bottom - monitor.top;
+    ClickAt(POINT{windowed.left + 600, windowed.top + 400});
+    ASSERT_TRUE(WaitForSize(width, height)) << "the window covers the whole monitor";
+    const RECT full = WindowRect();
+    EXPECT_EQ(full.left, monitor.left);
+    EXPECT_EQ(full.top, monitor.top);
+    const std::wstring fullSize = std::to_wstring(width) + L"x" + std::to_wstring(height);
+    EXPECT_TRUE(PumpUntil([&] { return Game->TitleLabel.Text == fullSize; }))
+        << "the page fills the monitor";
+    EXPECT_FALSE(Game->FullScreen) << "the window's own mode is kept for afterwards";
+
+    Xdotool("key Escape");
+    ASSERT_TRUE(WaitForSize(1250, 700)) << "Escape leaves the page's full screen";
+    EXPECT_TRUE(PumpUntil([&] {
+        const RECT now = WindowRect();
+        return now.left == windowed.left && now.top == windowed.top;
+    }));
+    EXPECT_TRUE(PumpUntil([&] { return Game->TitleLabel.Text == L"1248x672"; }))
+        << "the page is back inside the frame";
+}
+
 TEST_F(GameWindowTest, TitleBarDragsOnlyAWindowedWindow) {
     const RECT work = WorkArea();
     ASSERT_TRUE(WaitForSize(work.right, work.bottom));
