@@ -275,8 +275,10 @@ TEST_F(GameWindowTest, PageThatReturnsToLoginClosesWithoutAQuestion) {
         }
         return count;
     };
+    // The login view's own request may still be on its way when the game
+    // page has arrived.
+    ASSERT_TRUE(PumpUntil([&] { return loginRequests() >= 1; })) << loginRequest;
     const int before = loginRequests();
-    ASSERT_GE(before, 1) << loginRequest;
     CBoxAnswerer boxes(GTK_RESPONSE_NO);
     // The page's own navigation: the form is closed inside the browser event.
     Game->View.Navigate(Site->Url("/leave"));
