@@ -218,10 +218,10 @@ protected:
     static void TearDownTestSuite() {
         delete Stage;
         delete Site;
-        // Stopped rather than taken down: the launcher keeps its connection to
-        // the bus for the whole process, which taking down would wait for.
+        // Stopped rather than taken down, and never released: the launcher
+        // keeps its connection to the bus for the whole process, and taking
+        // down (which releasing does) waits 30 s for that connection to end.
         g_test_dbus_stop(TestBus);
-        g_object_unref(TestBus);
     }
     void SetUp() override {
         Game = Stage->EnterGame(Site->Url("/game?entergame=1"));
