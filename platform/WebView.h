@@ -121,8 +121,5 @@ bool CanPostFormBody(const std::string& body);
 // missing). Takes effect for the first view or cache operation of the
 // process and is ignored afterwards. Empty: kept in memory only.
 void SetWebsiteDataFolder(const std::wstring& folder);
-// Empties the engine's cache (disk and memory) and waits for it; cookies and
-// local storage stay.
-void ClearWebCache();
 
 } // namespace plat

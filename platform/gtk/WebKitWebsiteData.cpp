@@ -4,7 +4,7 @@
 #include "platform/TextCodec.h"
 #include "platform/gtk/WebKitInternals.h"
 
-#include <memory>
+#include <string>
 
 namespace plat::gtkbackend {
 namespace {
@@ -58,46 +58,6 @@ void SetWebsiteDataFolder(const std::wstring& folder) {
         utf8 += '/';
     }
     gtkbackend::WebsiteFolder = utf8;
-}
-
-void ClearWebCache() {
-    WebKitWebsiteDataManager* manager =
-        webkit_web_context_get_website_data_manager(gtkbackend::SharedWebContext());
-    // Shared with the callback, which may come after we stopped waiting.
-    struct Wait {
-        bool Done = false;
-    };
-    auto wait = std::make_shared<Wait>();
-    webkit_website_data_manager_clear(
-        manager,
-        static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_MEMORY_CACHE |
-                                            WEBKIT_WEBSITE_DATA_DISK_CACHE),
-        0, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* w = static_cast<std::shared_ptr<Wait>*>(data);
-            webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result,
-                                                     nullptr);
-            (*w)->Done = true;
-            delete w;
-        },
-        new std::shared_ptr<Wait>(wait));
-    // The caller expects the cache to be gone when this returns; the engine
-    // answers through the main loop, so run it until then, but never hang
-    // the launcher on an engine that does not answer.
-    bool timedOut = false;
-    const guint timer = g_timeout_add_seconds(
-        30,
-        [](gpointer data) {
-            *static_cast<bool*>(data) = true;
-            return G_SOURCE_REMOVE;
-        },
-        &timedOut);
-    while (!wait->Done && !timedOut) {
-        g_main_context_iteration(nullptr, TRUE);
-    }
-    if (!timedOut) {
-        g_source_remove(timer);
-    }
 }
 
 } // namespace plat
