@@ -4,11 +4,10 @@
 // from half alpha up solid, the rest cut away, for the eye and for clicks).
 // Runs on a display of its own, so that the compositor can be stopped and
 // started without disturbing other tests.
-#include "TestSupport.h"
+#include "SeeThroughPair.h"
 #include "platform/MessageLoop.h"
 #include "platform/Surface.h"
 #include "platform/Window.h"
-#include "platform/gtk/GtkWindowInternals.h"
 #include "tests/launcher_run/ChildProcess.h"
 #include "tests/launcher_run/TestDisplay.h"
 
@@ -18,24 +17,17 @@
 
 // Last: X11 defines macros (None, Bool) that clash with ordinary names.
 #include <X11/Xlib.h>
-#include <X11/extensions/shape.h>
 #include <gdk/gdkx.h>
 
 using namespace kelvotest;
 
 namespace {
 
-constexpr int X = 300;
-constexpr int Y = 200;
-constexpr int W = 200;
-constexpr int H = 100;
-constexpr std::uint32_t BLUE = 0xFF0000FF;
-
 // Four bands of 50 pixels, premultiplied B, G, R, A: clear; white at alpha
 // 60; red at alpha 200; solid green.
 void FillBands(PlatformSurface& picture) {
-    for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
+    for (int y = 0; y < picture.Height; ++y) {
+        for (int x = 0; x < picture.Width; ++x) {
             std::uint8_t* p = picture.PixelAt(x, y);
             const int band = x / 50;
             if (band == 1) {
@@ -49,38 +41,6 @@ void FillBands(PlatformSurface& picture) {
             }
         }
     }
-}
-
-// Whether the window manager's frame around hwnd lets the client point
-// (x, y) through yet: it copies the window's outline a moment after a change.
-bool FrameLetsThrough(HWND hwnd, int x, int y) {
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(plat::gtkbackend::GetGtkWindow(hwnd)));
-    Display* display = GDK_WINDOW_XDISPLAY(gdk);
-    Window client = GDK_WINDOW_XID(gdk);
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(display, client, &root, &parent, &children, &count);
-    if (children != nullptr) {
-        XFree(children);
-    }
-    int frameX = 0;
-    int frameY = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, client, parent, x, y, &frameX, &frameY, &child);
-    int rectangles = 0;
-    int ordering = 0;
-    XRectangle* shape = XShapeGetRectangles(display, parent, ShapeBounding, &rectangles, &ordering);
-    bool inside = false;
-    for (int i = 0; i < rectangles; ++i) {
-        inside = inside || (frameX >= shape[i].x && frameX < shape[i].x + shape[i].width &&
-                            frameY >= shape[i].y && frameY < shape[i].y + shape[i].height);
-    }
-    if (shape != nullptr) {
-        XFree(shape);
-    }
-    return !inside;
 }
 
 bool Composited() {
@@ -113,7 +73,7 @@ bool Near(std::uint32_t seen, std::uint32_t expected) {
     return true;
 }
 
-class CompositingTest : public ::testing::Test {
+class CompositingTest : public SeeThroughPairTest {
 protected:
     static void SetUpTestSuite() {
         Display_ = new CTestDisplay();
@@ -125,24 +85,8 @@ protected:
         delete Display_;
         Display_ = nullptr;
     }
-    void SetUp() override {
-        RecordingClass();
-        Hook = [](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT&) {
-            if (message != WM_PAINT) {
-                return false;
-            }
-            PaintWith(hwnd, [](int, int) { return BLUE; });
-            return true;
-        };
-        Under =
-            plat::CreateWindowHandle(0, RecordingClass(), L"below", WS_POPUP, X, Y, W, H, nullptr);
-        Over = plat::CreateWindowHandle(WS_EX_LAYERED, RecordingClass(), L"above", WS_POPUP, X, Y,
-                                        W, H, Under);
-    }
     void TearDown() override {
-        Hook = nullptr;
-        plat::DestroyWindow(Over);
-        plat::DestroyWindow(Under);
+        SeeThroughPairTest::TearDown();
         Compositor.Stop();
     }
 
@@ -168,28 +112,11 @@ protected:
     }
     // Clicks the middle of a band and says who got the press.
     HWND ClickBand(int band, bool fallsThrough) {
-        const int x = band * 50 + 25;
-        PumpUntil([&] { return FrameLetsThrough(Over, x, 50) == fallsThrough; }, 3000);
-        Log().clear();
-        EXPECT_TRUE(Shell("xdotool mousemove " + std::to_string(X + x) + " " +
-                          std::to_string(Y + 50) + " click 1"));
-        HWND pressed = nullptr;
-        PumpUntil([&] {
-            for (const kelvotest::Seen& seen : Log()) {
-                if (seen.Message == WM_LBUTTONUP) {
-                    pressed = seen.Hwnd;
-                    return true;
-                }
-            }
-            return false;
-        });
-        return pressed;
+        return ClickPair(band * 50 + 25, 50, fallsThrough);
     }
 
     static CTestDisplay* Display_;
     CChildProcess Compositor;
-    HWND Under = nullptr;
-    HWND Over = nullptr;
 };
 
 CTestDisplay* CompositingTest::Display_ = nullptr;

@@ -1,4 +1,4 @@
-#include "TestSupport.h"
+#include "SeeThroughPair.h"
 #include "platform/MessageLoop.h"
 #include "platform/Surface.h"
 #include "platform/Window.h"
@@ -7,12 +7,6 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-
-// Last: X11 defines macros (None, Bool) that clash with ordinary names.
-#include <X11/Xlib.h>
-#include <X11/extensions/shape.h>
-#include <gdk/gdkx.h>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -22,7 +16,6 @@ namespace {
 
 constexpr COLORREF KEY = RGB(255, 128, 255);
 constexpr std::uint32_t KEY_PIXEL = 0xFFFF80FF; // B, G, R, A in memory as one word
-constexpr std::uint32_t BLUE = 0xFF0000FF;
 constexpr std::uint32_t RED = 0xFFFF0000;
 
 // A clear part of the window above shows the window below. The test
@@ -37,75 +30,10 @@ bool ShowsBelow(int x, int y) {
     });
 }
 
-// Whether the window manager's frame around hwnd already lets (x, y) (client
-// coordinates) through: it copies the window's outline a moment after each
-// change, and a click in between lands on the frame.
-bool FrameLetsThrough(HWND hwnd, int x, int y) {
-    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(plat::gtkbackend::GetGtkWindow(hwnd)));
-    Display* display = GDK_WINDOW_XDISPLAY(gdk);
-    Window client = GDK_WINDOW_XID(gdk);
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    XQueryTree(display, client, &root, &parent, &children, &count);
-    if (children != nullptr) {
-        XFree(children);
-    }
-    int frameX = 0;
-    int frameY = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, client, parent, x, y, &frameX, &frameY, &child);
-    int rectangles = 0;
-    int ordering = 0;
-    XRectangle* shape = XShapeGetRectangles(display, parent, ShapeBounding, &rectangles, &ordering);
-    bool inside = false;
-    for (int i = 0; i < rectangles; ++i) {
-        inside = inside || (frameX >= shape[i].x && frameX < shape[i].x + shape[i].width &&
-                            frameY >= shape[i].y && frameY < shape[i].y + shape[i].height);
-    }
-    if (shape != nullptr) {
-        XFree(shape);
-    }
-    return !inside;
-}
-
-// Under and above share a place on the screen; what shows and who gets the
-// clicks depends on the window above being see-through.
-class LayeredWindowTest : public ::testing::Test {
+// Which clear parts of the window above pass clicks through, as its own
+// pixels say, are set by each test.
+class LayeredWindowTest : public SeeThroughPairTest {
 protected:
-    static constexpr int X = 600;
-    static constexpr int Y = 400;
-    static constexpr int W = 200;
-    static constexpr int H = 100;
-
-    void SetUp() override {
-        ASSERT_TRUE(plat::InitializePlatform());
-        RecordingClass();
-        Log().clear();
-        Hook = [this](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT&) {
-            if (message != WM_PAINT || Painters.count(hwnd) == 0) {
-                return false;
-            }
-            PaintWith(hwnd, Painters[hwnd]);
-            return true;
-        };
-        Under =
-            plat::CreateWindowHandle(0, RecordingClass(), L"below", WS_POPUP, X, Y, W, H, nullptr);
-        Painters[Under] = [](int, int) {
-            return BLUE;
-        };
-        // Owned, as the see-through window of a pair is: a click that falls
-        // through raises the owner, and the owned window stays above it.
-        Over = plat::CreateWindowHandle(WS_EX_LAYERED, RecordingClass(), L"above", WS_POPUP, X, Y,
-                                        W, H, Under);
-    }
-    void TearDown() override {
-        Hook = nullptr;
-        plat::DestroyWindow(Over);
-        plat::DestroyWindow(Under);
-        PumpFor(50);
-    }
     void ShowBoth() {
         plat::ShowWindow(Under, SW_SHOWNORMAL);
         ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(X + 5, Y + 5) == 0x0000FF; }));
@@ -113,30 +41,8 @@ protected:
         PumpFor(400);
     }
     // Clicks at a client point of the pair and says who got the press.
-    HWND ClickAt(int x, int y) {
-        PumpUntil([&] { return FrameLetsThrough(Over, x, y) == FallsThrough(x, y); }, 2000);
-        Log().clear();
-        const std::string command =
-            "xdotool mousemove " + std::to_string(X + x) + " " + std::to_string(Y + y) + " click 1";
-        EXPECT_TRUE(Shell(command));
-        HWND pressed = nullptr;
-        PumpUntil([&] {
-            for (const Seen& seen : Log()) {
-                if (seen.Message == WM_LBUTTONUP) {
-                    pressed = seen.Hwnd;
-                    return true;
-                }
-            }
-            return false;
-        });
-        return pressed;
-    }
-    // Whether the window above is clear at (x, y) now, by its own pixels.
-    bool FallsThrough(int x, int y) { return Clear ? Clear(x, y) : false; }
+    HWND ClickAt(int x, int y) { return ClickPair(x, y, Clear ? Clear(x, y) : false); }
     std::function<bool(int, int)> Clear;
-    HWND Under = nullptr;
-    HWND Over = nullptr;
-    std::map<HWND, std::function<std::uint32_t(int, int)>> Painters;
 };
 
 TEST_F(LayeredWindowTest, ColourKeyedPixelsShowAndPassClicksToTheWindowBelow) {
