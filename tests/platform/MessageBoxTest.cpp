@@ -98,9 +98,14 @@ protected:
                                               std::wstring(caption.begin(), caption.end()), type);
                 plat::PostQuitMessage(0);
             });
-            // Keys typed for real (XTEST), not sent to the window.
-            User = StartHelper("xdotool search --sync --onlyvisible --name " + caption +
-                               " windowactivate 2>/dev/null; sleep 0.5; xdotool key " + keys);
+            // Keys typed for real (XTEST), not sent to the window, and only
+            // once the box has the keyboard: typed before, they go to
+            // whichever window had it.
+            User = StartHelper("box=$(xdotool search --sync --onlyvisible --name " + caption +
+                               " | head -n 1); until [ \"$(xdotool getwindowfocus)\" = "
+                               "\"$box\" ]; do xdotool windowactivate $box 2>/dev/null; "
+                               "sleep 0.2; done; xdotool key " +
+                               keys);
             return true;
         };
         plat::PostWindowMessage(Owner, WM_USER + 9, 0, 0);

@@ -57,9 +57,12 @@ TEST_F(UpdatePromptTest, TheUpdateGoesOnOnceThePlayerHasClosedTheBox) {
         boxGoneAtInstallerRequest =
             std::system("xdotool search --onlyvisible --name '升级提醒' >/dev/null 2>&1") != 0;
     });
-    // Typed for real once the box is up; Return takes its one button.
-    Player = StartPlayer("xdotool search --sync --onlyvisible --name 升级提醒 windowactivate "
-                         "2>/dev/null; sleep 0.5; xdotool key Return");
+    // Typed for real once the box is up and has the keyboard; Return takes
+    // its one button.
+    Player = StartPlayer("box=$(xdotool search --sync --onlyvisible --name 升级提醒 | head -n 1); "
+                         "until [ \"$(xdotool getwindowfocus)\" = \"$box\" ]; do "
+                         "xdotool windowactivate $box 2>/dev/null; sleep 0.2; done; "
+                         "xdotool key Return");
 
     StartVersionCheck();
     EXPECT_EQ(RunLoopUntil([] { return false; }), 0);
