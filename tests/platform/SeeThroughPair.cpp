@@ -68,7 +68,8 @@ void SeeThroughPairTest::TearDown() {
 }
 
 HWND SeeThroughPairTest::ClickPair(int x, int y, bool fallsThrough) {
-    PumpUntil([&] { return FrameLetsThrough(Over, x, y) == fallsThrough; }, 3000);
+    EXPECT_TRUE(PumpUntil([&] { return FrameLetsThrough(Over, x, y) == fallsThrough; }, 10000))
+        << "the window manager's frame never took the outline at " << x << ", " << y;
     Log().clear();
     EXPECT_TRUE(Shell("xdotool mousemove " + std::to_string(X + x) + " " + std::to_string(Y + y) +
                       " click 1"));
