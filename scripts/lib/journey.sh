@@ -16,7 +16,8 @@
 
 # Stages inside the game window (its modes, menus, the tray) belong between
 # game-window and back-to-login.
-KELVO_JOURNEY=(login-screen log-in game-window back-to-login close-and-confirm)
+KELVO_JOURNEY=(login-screen log-in game-window windowed refresh-menu refresh hidden-to-tray
+  back-from-tray full-screen back-to-login close-and-confirm)
 # With the demo site's --client-fail: the retry label first, then as usual.
 KELVO_JOURNEY_CLIENT_FAIL=(network-error retry "${KELVO_JOURNEY[@]}")
 # With the demo site's --offer-update: the offer, and the installer started.
@@ -32,6 +33,15 @@ LOGIN_BUTTON=(541 464)
 LOGIN_CLOSE_BUTTON=(994 132)
 LOGIN_STATUS_LABEL=(503 376 320 26)
 GAME_RETURN_LINK=(303 51)
+# The game window's title bar: its buttons keep their distance from the
+# right edge (x counted from there), the title from the left.
+GAME_FULL_SCREEN_BUTTON=(41 13)
+GAME_TRAY_BUTTON=(96 13)
+GAME_REFRESH_BUTTON=(149 14)
+GAME_TITLE=(600 13)
+# The refresh menu drops from the refresh button's bottom-left corner.
+GAME_REFRESH_MENU_CORNER=(168 23)
+GAME_WINDOWED_SIZE=(1250 700)
 # What the demo journey types and picks; the server field keeps its s12.
 DEMO_ACCOUNT=demo
 DEMO_GAME_TARGET="/game?entergame=1&wd_server=s12&account=$DEMO_ACCOUNT"
@@ -40,6 +50,9 @@ JOURNEY_REASON=""
 JOURNEY_SHOT_TAKEN=0
 JOURNEY_SHOT_NUMBER=0
 JOURNEY_LOGIN_TARGET=""
+JOURNEY_GAME_PAGES=""
+JOURNEY_GAME_WINDOW=""
+JOURNEY_GAME_PLACE=""
 
 journey_fail() {
   JOURNEY_REASON=$1
@@ -75,6 +88,12 @@ journey_wait() {
   done
 }
 
+# wait_for_check SECONDS CHECK...: polls a check that calls journey_fail
+# with what is wrong; at the deadline its last reason stands.
+wait_for_check() {
+  kelvo_poll "$1" "${@:2}" || "${@:2}"
+}
+
 site_log_count() { grep -c -F -x -- "$1" "$KELVO_SITE_LOG" 2>/dev/null || true; }
 site_log_has() { [ "$(site_log_count "$1")" -ge "${2:-1}" ]; }
 
@@ -86,6 +105,21 @@ kelvo_click_in() {
   local x y
   read -r x y < <(window_origin "$1")
   kelvo_click $((x + $2)) $((y + $3))
+}
+
+# kelvo_double_click_in WINDOW_LINE X Y: double click at client coordinates.
+kelvo_double_click_in() {
+  local x y
+  read -r x y < <(window_origin "$1")
+  kelvo_double_click $((x + $2)) $((y + $3))
+}
+
+# kelvo_click_from_right WINDOW_LINE DX Y: click DX pixels left of the
+# window's right edge, Y below its top.
+kelvo_click_from_right() {
+  local x y w
+  read -r _ x y w _ <<<"$1"
+  kelvo_click $((x + w - $2)) $((y + $3))
 }
 
 login_screen_shown() { [ -n "$(kelvo_login_window)" ] && [ -n "$(kelvo_backdrop_window)" ]; }
@@ -149,7 +183,7 @@ journey_stage_game_window() {
   [ "$(kelvo_launcher_windows | wc -l)" -eq 1 ] ||
     journey_fail "expected the game window alone on the screen, found: $(kelvo_launcher_windows | tr '\n' ';')" ||
     return 1
-  kelvo_poll 5 game_window_fills_work_area || game_window_fills_work_area || return 1
+  wait_for_check 5 game_window_fills_work_area || return 1
 }
 
 # Full-screen means the work area's size from the screen's corner.
@@ -159,6 +193,125 @@ game_window_fills_work_area() {
   game=$(kelvo_game_window)
   [ "$(cut -d' ' -f2-5 <<<"$game")" = "0 0 $(cut -d' ' -f3-4 <<<"$work")" ] ||
     journey_fail "game window at $(cut -d' ' -f2-5 <<<"$game"), expected the work area $work from 0,0"
+}
+
+# Windowed means the windowed size centred on the work area (its left and
+# top not added, divisions truncated).
+game_window_windowed() {
+  local work game wl wt ww wh
+  work=$(kelvo_work_area)
+  read -r wl wt ww wh <<<"$work"
+  game=$(kelvo_game_window)
+  local expected="$(((wl + ww - GAME_WINDOWED_SIZE[0]) / 2)) $(((wt + wh - GAME_WINDOWED_SIZE[1]) / 2))"
+  expected+=" ${GAME_WINDOWED_SIZE[0]} ${GAME_WINDOWED_SIZE[1]}"
+  [ "$(cut -d' ' -f2-5 <<<"$game")" = "$expected" ] ||
+    journey_fail "game window at $(cut -d' ' -f2-5 <<<"$game"), expected $expected (work area $work)"
+}
+
+journey_stage_windowed() {
+  local game
+  game=$(kelvo_game_window)
+  kelvo_double_click_in "$game" "${GAME_TITLE[@]}"
+  wait_for_check 10 game_window_windowed || return 1
+  journey_shot game-windowed
+}
+
+popup_shown() { [ -n "$(kelvo_popups)" ]; }
+no_popup_shown() { [ -z "$(kelvo_popups)" ]; }
+autostart_entry_absent() { [ ! -e "$KELVO_AUTOSTART_ENTRY" ]; }
+
+# Clicks the refresh button and waits for its menu under the button.
+open_refresh_menu() {
+  local game corner menu x y w
+  game=$(kelvo_game_window)
+  kelvo_click_from_right "$game" "${GAME_REFRESH_BUTTON[@]}"
+  journey_wait 10 "the refresh menu (\"刷新\", \"清理缓存\", \"开机启动\")" popup_shown ||
+    return 1
+  read -r _ x y w _ <<<"$game"
+  corner="$((x + w - GAME_REFRESH_MENU_CORNER[0])) $((y + GAME_REFRESH_MENU_CORNER[1]))"
+  menu=$(kelvo_popups | head -n 1)
+  [ "$(window_origin "$menu")" = "$corner" ] ||
+    journey_fail "refresh menu at $(window_origin "$menu"), expected under the button at $corner"
+}
+
+journey_stage_refresh_menu() {
+  local pages before
+  pages=$(site_log_count "game GET $DEMO_GAME_TARGET 200")
+  before=$(kelvo_game_window)
+  open_refresh_menu || return 1
+  journey_shot refresh-menu
+  # Escape closes it without doing anything.
+  xdotool key Escape
+  journey_wait 10 "the refresh menu closed by Escape" no_popup_shown || return 1
+  [ "$(kelvo_game_window)" = "$before" ] ||
+    journey_fail "the game window moved from $before to $(kelvo_game_window) after Escape" || return 1
+  autostart_entry_absent || journey_fail "Escape made the launcher start at login" || return 1
+  JOURNEY_GAME_PAGES=$pages
+}
+
+journey_stage_refresh() {
+  local pages=${JOURNEY_GAME_PAGES:-$(site_log_count "game GET $DEMO_GAME_TARGET 200")} drawn
+  drawn=$(site_log_count "game GET /__demo/shown?page=game 204")
+  open_refresh_menu || return 1
+  # The first item, "刷新".
+  xdotool key --delay 100 Down Return
+  journey_wait 10 "the refresh menu closed by Return" no_popup_shown || return 1
+  journey_wait 30 "the game page requested again after \"刷新\"" \
+    site_log_has "game GET $DEMO_GAME_TARGET 200" $((pages + 1)) || return 1
+  journey_wait 30 "the game page drawn again" \
+    site_log_has "game GET /__demo/shown?page=game 204" $((drawn + 1)) || return 1
+  # Escape before did not reload as well.
+  [ "$(site_log_count "game GET $DEMO_GAME_TARGET 200")" -eq $((pages + 1)) ] ||
+    journey_fail "the game page was loaded $(($(site_log_count "game GET $DEMO_GAME_TARGET 200") - pages)) times, expected once" ||
+    return 1
+  autostart_entry_absent || journey_fail "\"刷新\" made the launcher start at login" || return 1
+  wait_for_check 5 game_window_windowed || return 1
+}
+
+tray_icon_shown() { [ -n "$(kelvo_tray_icon)" ]; }
+no_tray_icon() { [ -z "$(kelvo_tray_icon)" ]; }
+game_window_state_is() { [ "$(kelvo_window_state "$JOURNEY_GAME_WINDOW")" = "$1" ]; }
+
+journey_stage_hidden_to_tray() {
+  local game
+  game=$(kelvo_game_window)
+  JOURNEY_GAME_WINDOW=${game%% *}
+  JOURNEY_GAME_PLACE=$game
+  kelvo_click_from_right "$game" "${GAME_TRAY_BUTTON[@]}"
+  journey_wait 10 "the launcher's icon in the system tray" tray_icon_shown || return 1
+  # Hidden, not minimised: no taskbar button left, the icon is the way back.
+  kelvo_poll 10 game_window_state_is withdrawn ||
+    journey_fail "the game window is $(kelvo_window_state "$JOURNEY_GAME_WINDOW"), expected hidden (unmapped, not minimised)" ||
+    return 1
+  [ -z "$(kelvo_launcher_windows)" ] ||
+    journey_fail "launcher windows still on the screen: $(kelvo_launcher_windows | tr '\n' ';')" || return 1
+  # The pointer resting on the icon shows its tooltip for the photograph.
+  local x y w h
+  read -r _ x y w h <<<"$(kelvo_tray_icon)"
+  kelvo_pointer_to $((x + w / 2)) $((y + h / 2))
+  journey_wait 10 "the tray icon's tooltip \"kelvoVarnhold\"" popup_shown || return 1
+}
+
+game_window_placed_as_before() {
+  [ "$(kelvo_game_window)" = "$JOURNEY_GAME_PLACE" ] ||
+    journey_fail "game window at \"$(kelvo_game_window)\", expected \"$JOURNEY_GAME_PLACE\" as before the tray"
+}
+
+journey_stage_back_from_tray() {
+  local icon x y w h
+  icon=$(kelvo_tray_icon)
+  read -r _ x y w h <<<"$icon"
+  kelvo_click $((x + w / 2)) $((y + h / 2))
+  journey_wait 10 "the game window back from the tray" game_window_state_is viewable || return 1
+  journey_wait 10 "the tray icon gone" no_tray_icon || return 1
+  # In the mode it had: the same place and size.
+  wait_for_check 5 game_window_placed_as_before || return 1
+}
+
+journey_stage_full_screen() {
+  kelvo_click_from_right "$(kelvo_game_window)" "${GAME_FULL_SCREEN_BUTTON[@]}"
+  wait_for_check 10 game_window_fills_work_area || return 1
+  journey_shot game-full-screen
 }
 
 journey_stage_back_to_login() {
@@ -282,12 +435,18 @@ journey_stage_update_installed() {
   echo "  installer note: $(tail -n 1 "$KELVO_DATA_FOLDER/demo-installer.log")"
 }
 
+# Seconds since an earlier $EPOCHREALTIME, to a tenth.
+elapsed_since() {
+  awk -v from="${1/,/.}" -v to="${EPOCHREALTIME/,/.}" 'BEGIN { printf "%.1f", to - from }'
+}
+
 # kelvo_run_journey STAGE...: runs the stages in order; 0 when all were
 # reached, else 1 after naming the stage that was not.
 kelvo_run_journey() {
-  local stage
+  local stage started
   for stage in "$@"; do
     echo "stage $stage"
+    started=$EPOCHREALTIME
     JOURNEY_SHOT_TAKEN=0
     if ! "journey_stage_${stage//-/_}"; then
       echo "FAILED: stage \"$stage\" was not reached: $JOURNEY_REASON" >&2
@@ -296,6 +455,6 @@ kelvo_run_journey() {
       return 1
     fi
     [ "$JOURNEY_SHOT_TAKEN" -eq 1 ] || journey_shot "$stage"
-    echo "  reached"
+    echo "  reached after $(elapsed_since "$started") s"
   done
 }

@@ -3,6 +3,9 @@
 # they are, import photographs the screen. Sourced by scripts/demo.
 
 KELVO_WINDOW_CLASS=Mydexil
+# The class the toolkit gives the launcher's other windows: its popup
+# menus, tooltips and the tray icon.
+KELVO_PROGRAM_CLASS=KelvoVarnhold
 
 # kelvo_poll SECONDS COMMAND...: runs COMMAND every tenth of a second until
 # it succeeds (0) or SECONDS have passed (1).
@@ -53,9 +56,86 @@ kelvo_titled_window() {
   return 1
 }
 
+# kelvo_pointer_to X Y: moves the pointer there and waits until it is.
+# xdotool's wait would last until its own time-out for a pointer that is
+# there already (a second click on the same button).
+kelvo_pointer_to() {
+  [ "$(xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\) .*/\1 \2/p')" = "$1 $2" ] ||
+    xdotool mousemove --sync "$1" "$2"
+}
+
 # kelvo_click X Y: a real left click (XTEST) at a screen position.
 kelvo_click() {
-  xdotool mousemove --sync "$1" "$2" click 1
+  kelvo_pointer_to "$1" "$2"
+  xdotool click 1
+}
+
+# kelvo_double_click X Y: two left clicks well inside the toolkit's
+# double-click time.
+kelvo_double_click() {
+  kelvo_pointer_to "$1" "$2"
+  xdotool click --repeat 2 --delay 80 1
+}
+
+# "id x y width height" of a window from xwininfo's report on it.
+window_geometry_of() {
+  awk -v id="$1" '
+    /Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { y = $NF }
+    /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF }
+    END { print id, x, y, w, h }' <<<"$2"
+}
+
+# kelvo_window_state ID: "viewable", "minimised" (iconic), "withdrawn"
+# (unmapped without being iconic: hidden) or "gone".
+kelvo_window_state() {
+  local info
+  info=$(xwininfo -id "$1" 2>/dev/null) || { echo gone; return; }
+  if grep -q 'Map State: IsViewable' <<<"$info"; then
+    echo viewable
+  elif xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; then
+    echo minimised
+  else
+    echo withdrawn
+  fi
+}
+
+# The launcher's popup menus and tooltips on the screen, one "id x y width
+# height" line each: viewable override-redirect windows of its program class.
+kelvo_popups() {
+  local id info
+  for id in $(xdotool search --onlyvisible --class "^$KELVO_PROGRAM_CLASS\$" 2>/dev/null); do
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
+    grep -q 'Map State: IsViewable' <<<"$info" || continue
+    grep -q 'Override Redirect State: yes' <<<"$info" || continue
+    window_geometry_of "$id" "$info"
+  done
+}
+
+# The system tray's panel (trayer) as "id x y width height"; nothing while
+# it is not on the screen.
+kelvo_tray_panel() {
+  local id info
+  for id in $(xdotool search --onlyvisible --class '^trayer$' 2>/dev/null); do
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
+    grep -q 'Map State: IsViewable' <<<"$info" || continue
+    window_geometry_of "$id" "$info"
+    return 0
+  done
+}
+
+# The launcher's icon in the system tray as "id x y width height": its
+# viewable window embedded somewhere inside the tray's panel.
+kelvo_tray_icon() {
+  local panel id info
+  panel=$(kelvo_tray_panel)
+  [ -n "$panel" ] || return 0
+  for id in $(xwininfo -tree -id "${panel%% *}" 2>/dev/null |
+    awk -v class=" \"$KELVO_PROGRAM_CLASS\")" 'index($0, class) { print $1 }'); do
+    info=$(xwininfo -id "$id" 2>/dev/null) || continue
+    grep -q 'Map State: IsViewable' <<<"$info" || continue
+    window_geometry_of "$id" "$info"
+    return 0
+  done
 }
 
 # kelvo_screenshot FILE: the whole screen as a PNG once it has stopped
