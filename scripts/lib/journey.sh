@@ -42,6 +42,7 @@ GAME_TITLE=(600 13)
 # The refresh menu drops from the refresh button's bottom-left corner.
 GAME_REFRESH_MENU_CORNER=(168 23)
 GAME_WINDOWED_SIZE=(1250 700)
+GAME_TITLE_HEIGHT=27
 # What the demo journey types and picks; the server field keeps its s12.
 DEMO_ACCOUNT=demo
 DEMO_GAME_TARGET="/game?entergame=1&wd_server=s12&account=$DEMO_ACCOUNT"
@@ -94,6 +95,9 @@ wait_for_check() {
   kelvo_poll "$1" "${@:2}" || "${@:2}"
 }
 
+site_log_lines() { wc -l <"$KELVO_SITE_LOG"; }
+# site_log_has_since LINES LINE: LINE logged after the first LINES lines.
+site_log_has_since() { tail -n "+$(($1 + 1))" "$KELVO_SITE_LOG" | grep -q -F -x -- "$2"; }
 site_log_count() { grep -c -F -x -- "$1" "$KELVO_SITE_LOG" 2>/dev/null || true; }
 site_log_has() { [ "$(site_log_count "$1")" -ge "${2:-1}" ]; }
 
@@ -208,11 +212,24 @@ game_window_windowed() {
     journey_fail "game window at $(cut -d' ' -f2-5 <<<"$game"), expected $expected (work area $work)"
 }
 
+# wait_page_redrawn LINES: waits for the game page to report itself drawn
+# at the size the game window now gives it (the window less its title bar
+# and frame), later than the first LINES lines of the site's log. Until
+# then the view may still show the old picture, or none.
+wait_page_redrawn() {
+  local w h size
+  read -r _ _ _ w h <<<"$(kelvo_game_window)"
+  size="$((w - 2))x$((h - GAME_TITLE_HEIGHT - 1))"
+  journey_wait 30 "the game page drawn at its new size $size" \
+    site_log_has_since "$1" "game GET /__demo/resized?page=game&size=$size 204"
+}
+
 journey_stage_windowed() {
-  local game
-  game=$(kelvo_game_window)
-  kelvo_double_click_in "$game" "${GAME_TITLE[@]}"
+  local lines
+  lines=$(site_log_lines)
+  kelvo_double_click_in "$(kelvo_game_window)" "${GAME_TITLE[@]}"
   wait_for_check 10 game_window_windowed || return 1
+  wait_page_redrawn "$lines" || return 1
   journey_shot game-windowed
 }
 
@@ -309,8 +326,11 @@ journey_stage_back_from_tray() {
 }
 
 journey_stage_full_screen() {
+  local lines
+  lines=$(site_log_lines)
   kelvo_click_from_right "$(kelvo_game_window)" "${GAME_FULL_SCREEN_BUTTON[@]}"
   wait_for_check 10 game_window_fills_work_area || return 1
+  wait_page_redrawn "$lines" || return 1
   journey_shot game-full-screen
 }
 

@@ -119,9 +119,12 @@ void CDemoSite::AddGameRoutes(httplib::Server& server) {
         }
         res.set_content(ClientFails ? "client-fail on\n" : "client-fail off\n", "text/plain");
     });
-    // Pages report here once they are drawn; the log line is the signal.
-    server.Get("/__demo/shown",
-               [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    // Pages report here once they are drawn, and again once redrawn at a new
+    // size; the log line is the signal.
+    for (const char* beacon : {"/__demo/shown", "/__demo/resized"}) {
+        server.Get(beacon,
+                   [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    }
 }
 
 void CDemoSite::AddMainRoutes(httplib::Server& server) {

@@ -149,6 +149,15 @@ constexpr std::string_view GAME_SCRIPT = R"JS(
   frame();
   addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(() =>
     fetch('/__demo/shown?page=game').catch(() => {}))));
+  // Each new size of the window's page, once drawn at it: a driver that
+  // switches the window's mode waits for this before it looks.
+  let reported = innerWidth + 'x' + innerHeight;
+  addEventListener('resize', () => requestAnimationFrame(() => requestAnimationFrame(() => {
+    const size = innerWidth + 'x' + innerHeight;
+    if (size === reported) return;
+    reported = size;
+    fetch('/__demo/resized?page=game&size=' + size).catch(() => {});
+  })));
 })();
 )JS";
 
