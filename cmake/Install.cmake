@@ -50,6 +50,9 @@ endforeach()
 set(kelvo_known_screenshots
   "01-login-screen.png|The login screen with the game's login page"
   "02-game-window.png|The game window, full screen, with its title-bar shortcuts"
+  "06-game-windowed.png|The game window in its windowed mode, centred on the desktop"
+  "07-refresh-menu.png|The refresh menu: reload the game, clear the cache, start at login"
+  "08-tray-icon.png|Hidden to the system tray: the launcher's icon and its tooltip"
   "05-close-question.png|Closing the login screen asks before the launcher quits"
   "03-retry-label.png|A login page that cannot be reached offers a retry"
   "04-update-offer.png|A newer version is offered before it installs itself")
