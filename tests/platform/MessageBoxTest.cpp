@@ -100,12 +100,13 @@ protected:
             });
             // Keys typed for real (XTEST), not sent to the window, and only
             // once the box has the keyboard: typed before, they go to
-            // whichever window had it.
-            User = StartHelper("box=$(xdotool search --sync --onlyvisible --name " + caption +
-                               " | head -n 1); until [ \"$(xdotool getwindowfocus)\" = "
-                               "\"$box\" ]; do xdotool windowactivate $box 2>/dev/null; "
-                               "sleep 0.2; done; xdotool key " +
-                               keys);
+            // whichever window had it. The search is tried again and again:
+            // it gives up for good when a window vanishes while it looks
+            // (the box before this one, say).
+            User = StartHelper(
+                "until [ \"$(xdotool getwindowfocus getwindowname 2>/dev/null)\" = " + caption +
+                " ]; do xdotool search --onlyvisible --name " + caption +
+                " windowactivate 2>/dev/null; sleep 0.2; done; xdotool key " + keys);
             return true;
         };
         plat::PostWindowMessage(Owner, WM_USER + 9, 0, 0);

@@ -58,11 +58,11 @@ TEST_F(UpdatePromptTest, TheUpdateGoesOnOnceThePlayerHasClosedTheBox) {
             std::system("xdotool search --onlyvisible --name '升级提醒' >/dev/null 2>&1") != 0;
     });
     // Typed for real once the box is up and has the keyboard; Return takes
-    // its one button.
-    Player = StartPlayer("box=$(xdotool search --sync --onlyvisible --name 升级提醒 | head -n 1); "
-                         "until [ \"$(xdotool getwindowfocus)\" = \"$box\" ]; do "
-                         "xdotool windowactivate $box 2>/dev/null; sleep 0.2; done; "
-                         "xdotool key Return");
+    // its one button. The search is tried again and again: it gives up for
+    // good when a window vanishes while it looks.
+    Player = StartPlayer("until [ \"$(xdotool getwindowfocus getwindowname 2>/dev/null)\" = "
+                         "升级提醒 ]; do xdotool search --onlyvisible --name 升级提醒 "
+                         "windowactivate 2>/dev/null; sleep 0.2; done; xdotool key Return");
 
     StartVersionCheck();
     EXPECT_EQ(RunLoopUntil([] { return false; }), 0);
