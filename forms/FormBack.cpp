@@ -1,6 +1,7 @@
 #include "forms/FormBack.h"
 
 #include "app/GlobalModule.h"
+#include "forms/WorkAreaCentring.h"
 #include "platform/Desktop.h"
 #include "platform/MessageLoop.h"
 #include "platform/Surface.h"
@@ -103,18 +104,12 @@ void CFormBack::ShowCenteredOnWorkArea(bool keepPosition) {
         exStyle |= WS_EX_TOPMOST;
     }
     plat::SetWindowExStyle(Hwnd, exStyle);
-    RECT work{};
-    RECT client{};
-    plat::GetWorkArea(&work);
-    plat::GetClientRect(Hwnd, &client);
     UINT flags = SWP_SHOWWINDOW | SWP_NOREDRAW | SWP_NOSIZE;
     if (keepPosition) {
         flags |= SWP_NOMOVE;
     }
-    // The work area's own left and top are deliberately not added.
-    const int x = (work.right + client.left - client.right) / 2;
-    const int y = (work.bottom + client.top - client.bottom) / 2;
-    plat::SetWindowPos(Hwnd, PlacementLayer(), x, y, 0, 0, flags);
+    const POINT centred = CentredOnWorkArea(Hwnd);
+    plat::SetWindowPos(Hwnd, PlacementLayer(), centred.x, centred.y, 0, 0, flags);
     plat::ShowWindow(Hwnd, SW_SHOWNORMAL);
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/GlobalModule.h"
 #include "app/LauncherMessages.h"
-#include "app/SiteAddresses.h"
+#include "forms/ShortcutPages.h"
 #include "platform/Cursor.h"
 #include "platform/Desktop.h"
 #include "platform/Keyboard.h"
@@ -10,7 +10,6 @@
 #include "platform/Window.h"
 #include "state/SystemIntegration.h"
 #include "ui/SkinPicture.h"
-#include "update/Counters.h"
 
 namespace {
 
@@ -218,6 +217,9 @@ bool CFormGame::OnLButtonUp(UINT flags, POINT* pt) {
         return false;
     }
     control->OnLButtonUp(flags, pt);
+    if (OpenShortcutPage({&HomeButton, &PayButton, &ForumButton, &ServiceButton}, control)) {
+        return true;
+    }
     if (control == &MinimizeButton) {
         plat::ShowWindow(Hwnd, SW_MINIMIZE);
     } else if (control == &FullScreenButton) {
@@ -236,14 +238,6 @@ bool CFormGame::OnLButtonUp(UINT flags, POINT* pt) {
                                  MB_YESNO | MB_DEFBUTTON2) == IDYES) {
             Close();
         }
-    } else if (control == &ServiceButton) {
-        OpenInBrowser(SITE_CUSTOMER_SERVICE);
-    } else if (control == &PayButton) {
-        OpenInBrowser(GetPayPageUrl());
-    } else if (control == &HomeButton) {
-        OpenInBrowser(SITE_GAME_FRONT_PAGE);
-    } else if (control == &ForumButton) {
-        OpenInBrowser(SITE_FORUM_FRONT_PAGE);
     } else if (control == &RefreshButton) {
         ShowRefreshMenu();
     } else if (control == &TrayButton) {
@@ -361,7 +355,7 @@ void CFormGame::LeavePageFullScreen() {
 
 void CFormGame::ReloadFailedPage() {
     constexpr auto RELOAD_INTERVAL = std::chrono::minutes(1);
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = PageReloadClock();
     if (PageReloaded && now - LastPageReload < RELOAD_INTERVAL) {
         return;
     }

@@ -10,6 +10,7 @@
 #include "ui/Label.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 class CFormGame : public CPXForm {
@@ -73,6 +74,9 @@ public:
     bool FullScreen = false;
     // What the game page was opened with.
     std::wstring GameUrl;
+    // Where the rule of one reload a minute reads the time.
+    std::function<std::chrono::steady_clock::time_point()> PageReloadClock =
+        std::chrono::steady_clock::now;
 
 private:
     void ShowFromTray(int showCommand);

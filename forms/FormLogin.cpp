@@ -2,7 +2,8 @@
 
 #include "app/GlobalModule.h"
 #include "app/LauncherMessages.h"
-#include "app/SiteAddresses.h"
+#include "forms/ShortcutPages.h"
+#include "forms/WorkAreaCentring.h"
 #include "platform/Cursor.h"
 #include "platform/Desktop.h"
 #include "platform/Keyboard.h"
@@ -237,10 +238,6 @@ void CFormLogin::SetNetworkErrorState(bool error) {
         exStyle |= WS_EX_TOPMOST;
     }
     plat::SetWindowExStyle(Hwnd, exStyle);
-    RECT work{};
-    RECT client{};
-    plat::GetWorkArea(&work);
-    plat::GetClientRect(Hwnd, &client);
     if (error) {
         View.SetRect(BROWSER_HIDDEN_RECT);
         StatusLabel.SetText(STATUS_ERROR_TEXT, true);
@@ -255,11 +252,9 @@ void CFormLogin::SetNetworkErrorState(bool error) {
     } else {
         plat::ShowWindow(Hwnd, SW_HIDE);
     }
-    // The same arithmetic as the backdrop's, so the two land on each other;
-    // the work area's own left and top are deliberately not added.
-    const int x = (work.right + client.left - client.right) / 2;
-    const int y = (work.bottom + client.top - client.bottom) / 2;
-    plat::SetWindowPos(Hwnd, PlacementLayer(), x, y, 0, 0, flags);
+    // Where the backdrop goes too, so the two land on each other.
+    const POINT centred = CentredOnWorkArea(Hwnd);
+    plat::SetWindowPos(Hwnd, PlacementLayer(), centred.x, centred.y, 0, 0, flags);
     plat::ShowWindow(Hwnd, SW_SHOWNORMAL);
 }
 
@@ -269,6 +264,9 @@ bool CFormLogin::OnLButtonUp(UINT flags, POINT* pt) {
         return false;
     }
     control->OnLButtonUp(flags, pt);
+    if (OpenShortcutPage({&HomeButton, &PayButton, &ForumButton, &ServiceButton}, control)) {
+        return true;
+    }
     if (control == &MinimizeButton) {
         // The login window is owned by the backdrop and goes with it.
         plat::ShowWindow(GlobalModule().FormBack.GetHwnd(), SW_MINIMIZE);
@@ -286,14 +284,6 @@ bool CFormLogin::OnLButtonUp(UINT flags, POINT* pt) {
         View.Navigate(GlobalModule().GetLoginUrl());
         StatusLabel.SetText(STATUS_RETRY_TEXT, true);
         StatusLabel.Cursor = plat::LoadSystemCursor(plat::CursorId::Arrow);
-    } else if (control == &ServiceButton) {
-        OpenInBrowser(SITE_CUSTOMER_SERVICE);
-    } else if (control == &PayButton) {
-        OpenInBrowser(GetPayPageUrl());
-    } else if (control == &HomeButton) {
-        OpenInBrowser(SITE_GAME_FRONT_PAGE);
-    } else if (control == &ForumButton) {
-        OpenInBrowser(SITE_FORUM_FRONT_PAGE);
     } else {
         return false;
     }

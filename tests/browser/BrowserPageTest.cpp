@@ -4,21 +4,19 @@
 #include "BrowserTestSupport.h"
 #include "platform/TextCodec.h"
 #include "platform/Window.h"
+#include "support/WebProcesses.h"
 
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <dirent.h>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <unistd.h>
 
 using namespace browsertest;
 
 namespace {
-
-CTestServer* Server = nullptr;
 
 void Html(httplib::Response& response, const std::string& body) {
     response.set_content(body, "text/html; charset=utf-8");
@@ -45,11 +43,8 @@ std::string ToneWav() {
            le32(rate) + le32(rate * 2) + le16(2) + le16(16) + "data" + le32(data.size()) + data;
 }
 
-void AddRoutes(httplib::Server& http) {
-    http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
-        Server->CountHit(request.path);
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+void AddRoutes(CTestServer& server) {
+    httplib::Server& http = server.Http();
     http.Get("/page", [](const httplib::Request&, httplib::Response& r) {
         Html(r, "<!DOCTYPE html><html><head><title>Page</title></head><body>"
                 "<input id='i'><script>var seen = [];"
@@ -91,36 +86,6 @@ void AddRoutes(httplib::Server& http) {
     });
 }
 
-// The web processes this test process started (children named after them).
-std::vector<pid_t> WebProcesses() {
-    std::vector<pid_t> found;
-    DIR* proc = opendir("/proc");
-    for (dirent* entry = proc ? readdir(proc) : nullptr; entry; entry = readdir(proc)) {
-        const pid_t pid = std::atoi(entry->d_name);
-        if (pid <= 0) {
-            continue;
-        }
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const auto open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) {
-            continue;
-        }
-        const std::string name = line.substr(open + 1, close - open - 1);
-        char state = 0;
-        int parent = 0;
-        std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent);
-        if (parent == getpid() && name.rfind("WebKitWebProces", 0) == 0) {
-            found.push_back(pid);
-        }
-    }
-    if (proc) {
-        closedir(proc);
-    }
-    return found;
-}
-
 // Every label and text field inside widget, internal children included.
 void CollectWidgets(GtkWidget* widget, std::vector<GtkWidget*>& out) {
     if (GTK_IS_LABEL(widget) || GTK_IS_ENTRY(widget)) {
@@ -136,46 +101,16 @@ void CollectWidgets(GtkWidget* widget, std::vector<GtkWidget*>& out) {
     }
 }
 
-class BrowserPageTest : public ::testing::Test {
+class BrowserPageTest : public CHostedViewTest {
 protected:
-    static void SetUpTestSuite() {
-        UsePrivateDataFolder();
-        InstallRecordingBrowser();
-        Server = new CTestServer();
-        AddRoutes(Server->Http());
-        Server->Start();
-    }
-
-    static void TearDownTestSuite() {
-        delete Server;
-        Server = nullptr;
-    }
+    static void SetUpTestSuite() { StartSuite(AddRoutes); }
+    static void TearDownTestSuite() { EndSuite(); }
 
     void SetUp() override {
-        Window = CreateHostWindow(640, 480);
-        View = std::make_unique<CBrowserView>();
-        ASSERT_NE(View->Create(Window, RECT{0, 0, 640, 480}, L"about:blank"), nullptr);
-        Form = std::make_unique<CRecordingForm>(*View);
-        View->Notify.AddHandler(Form.get(), &CRecordingForm::OnWebNotify);
-        View->BlockNewWindows = true;
+        CHostedViewTest::SetUp();
+        // As the launcher's forms do.
         Form->OpenExternally = true;
-        Web = FindWebView(Window);
-        ASSERT_NE(Web, nullptr);
     }
-
-    void TearDown() override {
-        View.reset();
-        DestroyHostWindow(Window);
-    }
-
-    void Load(const std::string& path) {
-        const int before = Form->Count(WN_DOCUMENT_COMPLETE);
-        ASSERT_TRUE(View->Navigate(Server->WideUrl(path)));
-        ASSERT_TRUE(PumpUntil([&] { return Form->Count(WN_DOCUMENT_COMPLETE) > before; }))
-            << "no document complete for " << path;
-    }
-
-    std::string Script(const std::string& script) const { return EvaluateScript(Web, script); }
 
     // Brings the window to the front, then runs an xdotool command; false
     // when the window could not be brought there.
@@ -198,11 +133,6 @@ protected:
         CollectWidgets(GTK_WIDGET(Web), widgets);
         return widgets;
     }
-
-    HWND Window = nullptr;
-    std::unique_ptr<CBrowserView> View;
-    std::unique_ptr<CRecordingForm> Form;
-    WebKitWebView* Web = nullptr;
 };
 
 int CountToplevels() {
@@ -302,7 +232,7 @@ TEST_F(BrowserPageTest, StuckPageIsReportedAndRecoveredByRefreshAndNavigate) {
 TEST_F(BrowserPageTest, EndedPageProcessIsReportedAndRefreshBringsThePageBack) {
     Load("/page");
     Form->Entries.clear();
-    const std::vector<pid_t> processes = WebProcesses();
+    const std::vector<pid_t> processes = WebProcessesOf(getpid());
     ASSERT_FALSE(processes.empty());
     for (const pid_t pid : processes) {
         kill(pid, SIGKILL);

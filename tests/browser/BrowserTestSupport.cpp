@@ -268,4 +268,46 @@ std::string EvaluateScript(WebKitWebView* view, const std::string& script) {
     return result->Text;
 }
 
+CTestServer* CHostedViewTest::Server = nullptr;
+
+void CHostedViewTest::StartSuite(void (*addRoutes)(CTestServer& server)) {
+    UsePrivateDataFolder();
+    InstallRecordingBrowser();
+    Server = new CTestServer();
+    Server->Http().set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+        Server->CountHit(request.path);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    addRoutes(*Server);
+    Server->Start();
+}
+
+void CHostedViewTest::EndSuite() {
+    delete Server;
+    Server = nullptr;
+}
+
+void CHostedViewTest::SetUp() {
+    Window = CreateHostWindow(640, 480);
+    View = std::make_unique<CBrowserView>();
+    ASSERT_NE(View->Create(Window, RECT{0, 0, 640, 480}, L"about:blank"), nullptr);
+    Form = std::make_unique<CRecordingForm>(*View);
+    View->Notify.AddHandler(Form.get(), &CRecordingForm::OnWebNotify);
+    View->BlockNewWindows = true;
+    Web = FindWebView(Window);
+    ASSERT_NE(Web, nullptr);
+}
+
+void CHostedViewTest::TearDown() {
+    View.reset();
+    DestroyHostWindow(Window);
+}
+
+void CHostedViewTest::Load(const std::string& path) {
+    const int before = Form->Count(WN_DOCUMENT_COMPLETE);
+    ASSERT_TRUE(View->Navigate(Server->WideUrl(path)));
+    ASSERT_TRUE(PumpUntil([&] { return Form->Count(WN_DOCUMENT_COMPLETE) > before; }))
+        << "no document complete for " << path;
+}
+
 } // namespace browsertest

@@ -7,8 +7,10 @@
 
 #include <atomic>
 #include <functional>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -94,5 +96,27 @@ int CountWindowsWithWebViews();
 // Runs script in the view's top document and returns its result as text
 // ("<error>" when it threw or timed out).
 std::string EvaluateScript(WebKitWebView* view, const std::string& script);
+
+// One view in a shown window of its own, with a recording form on its
+// notifications and new windows blocked, against the suite's local server
+// (every request counted). The suite starts with a private data folder and
+// the recording browser.
+class CHostedViewTest : public ::testing::Test {
+protected:
+    static void StartSuite(void (*addRoutes)(CTestServer& server));
+    static void EndSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // Navigates and waits until the document is complete.
+    void Load(const std::string& path);
+    std::string Script(const std::string& script) const { return EvaluateScript(Web, script); }
+
+    static CTestServer* Server;
+    HWND Window = nullptr;
+    std::unique_ptr<CBrowserView> View;
+    std::unique_ptr<CRecordingForm> Form;
+    WebKitWebView* Web = nullptr;
+};
 
 } // namespace browsertest

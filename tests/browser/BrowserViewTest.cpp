@@ -19,8 +19,6 @@ namespace {
 const char PAGE[] = "<!DOCTYPE html><html><head><title>Page</title></head>"
                     "<body style='background:#33aa77'>page</body></html>";
 
-CTestServer* Server = nullptr;
-
 struct PostSeen {
     std::mutex Lock;
     std::string Method;
@@ -33,11 +31,8 @@ void Html(httplib::Response& response, const std::string& body) {
     response.set_content(body, "text/html; charset=utf-8");
 }
 
-void AddRoutes(httplib::Server& http) {
-    http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
-        Server->CountHit(request.path);
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+void AddRoutes(CTestServer& server) {
+    httplib::Server& http = server.Http();
     for (const char* path :
          {"/page", "/second", "/a.exe.html", "/x.exe", "/SETUP.EXE", "/popup-target"}) {
         http.Get(path, [](const httplib::Request&, httplib::Response& r) { Html(r, PAGE); });
@@ -90,8 +85,8 @@ void AddRoutes(httplib::Server& http) {
                 "</script></body></html>");
     });
     // Served once; asked again (a reload), it sends the player into the game.
-    http.Get("/bounce", [](const httplib::Request&, httplib::Response& r) {
-        if (Server->Hits("/bounce") > 1) {
+    http.Get("/bounce", [&server](const httplib::Request&, httplib::Response& r) {
+        if (server.Hits("/bounce") > 1) {
             r.set_redirect("/second?entergame=1");
         } else {
             Html(r, PAGE);
@@ -121,51 +116,15 @@ void AddRoutes(httplib::Server& http) {
     });
 }
 
-class BrowserViewTest : public ::testing::Test {
+class BrowserViewTest : public CHostedViewTest {
 protected:
-    static void SetUpTestSuite() {
-        UsePrivateDataFolder();
-        InstallRecordingBrowser();
-        Server = new CTestServer();
-        AddRoutes(Server->Http());
-        Server->Start();
-    }
-
-    static void TearDownTestSuite() {
-        delete Server;
-        Server = nullptr;
-    }
-
-    void SetUp() override {
-        Window = CreateHostWindow(640, 480);
-        View = std::make_unique<CBrowserView>();
-        ASSERT_NE(View->Create(Window, RECT{0, 0, 640, 480}, L"about:blank"), nullptr);
-        Form = std::make_unique<CRecordingForm>(*View);
-        View->Notify.AddHandler(Form.get(), &CRecordingForm::OnWebNotify);
-        View->BlockNewWindows = true;
-        Web = FindWebView(Window);
-        ASSERT_NE(Web, nullptr);
-    }
-
-    void TearDown() override {
-        View.reset();
-        DestroyHostWindow(Window);
-    }
-
-    // Navigates and waits until the document is complete.
-    void Load(const std::string& path) {
-        const int before = Form->Count(WN_DOCUMENT_COMPLETE);
-        ASSERT_TRUE(View->Navigate(Server->WideUrl(path)));
-        ASSERT_TRUE(PumpUntil([&] { return Form->Count(WN_DOCUMENT_COMPLETE) > before; }))
-            << "no document complete for " << path;
-    }
+    static void SetUpTestSuite() { StartSuite(AddRoutes); }
+    static void TearDownTestSuite() { EndSuite(); }
 
     std::string ShownUri() const {
         const char* uri = webkit_web_view_get_uri(Web);
         return uri ? uri : "";
     }
-
-    std::string Script(const std::string& script) const { return EvaluateScript(Web, script); }
 
     // Clicks the middle of the view with the given button, making sure the
     // window is in front first.
@@ -178,11 +137,6 @@ protected:
                                   std::to_string(centre.y) + " click " + std::to_string(button);
         ASSERT_EQ(std::system(click.c_str()), 0);
     }
-
-    HWND Window = nullptr;
-    std::unique_ptr<CBrowserView> View;
-    std::unique_ptr<CRecordingForm> Form;
-    WebKitWebView* Web = nullptr;
 };
 
 using Codes = std::vector<unsigned>;

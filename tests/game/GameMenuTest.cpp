@@ -18,25 +18,17 @@ namespace {
 const std::string TestRoot = TestHomeFolder();
 const std::vector<std::string> REFRESH_ITEMS{"刷新", "清理缓存", "开机启动"};
 
-class GameMenuTest : public ::testing::Test {
+class GameMenuTest : public CGameVisitTest {
 protected:
-    static void SetUpTestSuite() {
-        Site = new CGameSite();
-        Stage = new CGameStage(*Site);
-    }
-    static void TearDownTestSuite() {
-        delete Stage;
-        delete Site;
-    }
     void SetUp() override {
-        Game = Stage->EnterGame(Site->Url("/game?entergame=1"));
-        ASSERT_NE(Game, nullptr);
+        EnterGame("/game?entergame=1");
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(Stage->WaitForGamePage(*Game));
         PumpFor(300);
     }
     void TearDown() override {
         RemoveAutoStart();
-        Stage->EndVisit();
+        CGameVisitTest::TearDown();
     }
 
     // Clicks the refresh button and acts on the menu that opens.
@@ -47,14 +39,7 @@ protected:
         PumpFor(300);
     }
     bool AutoStartEntry() { return std::filesystem::exists(GetAutoStartEntryPath()); }
-
-    static CGameSite* Site;
-    static CGameStage* Stage;
-    CFormGame* Game = nullptr;
 };
-
-CGameSite* GameMenuTest::Site = nullptr;
-CGameStage* GameMenuTest::Stage = nullptr;
 
 TEST_F(GameMenuTest, RefreshReloadsTheGamePageFromUnderTheButton) {
     const int before = Site->Hits("/game");

@@ -7,6 +7,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/PopupMenu.h"
 #include "platform/Window.h"
+#include "support/MainContextPump.h"
 
 #include <atomic>
 #include <chrono>
@@ -193,16 +194,7 @@ int CMenuKeys::Tick(void* data) {
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        if (!g_main_context_iteration(nullptr, FALSE)) {
-            g_usleep(2000);
-        }
-    }
-    return true;
+    return PumpMainContextUntil(done, timeoutMs);
 }
 
 void PumpFor(int ms) {
@@ -303,6 +295,30 @@ bool CGameStage::WaitForGamePage(CFormGame& game) {
                       << plat::IsWindowVisible(game.View.GetHwnd());
     }
     return arrived;
+}
+
+CGameSite* CGameVisitTest::Site = nullptr;
+CGameStage* CGameVisitTest::Stage = nullptr;
+
+void CGameVisitTest::SetUpTestSuite() {
+    Site = new CGameSite();
+    Stage = new CGameStage(*Site);
+}
+
+void CGameVisitTest::TearDownTestSuite() {
+    delete Stage;
+    Stage = nullptr;
+    delete Site;
+    Site = nullptr;
+}
+
+void CGameVisitTest::TearDown() {
+    Stage->EndVisit();
+}
+
+void CGameVisitTest::EnterGame(const std::string& pathAndQuery) {
+    Game = Stage->EnterGame(Site->Url(pathAndQuery));
+    ASSERT_NE(Game, nullptr);
 }
 
 unsigned ScreenPixel(int x, int y) {

@@ -7,6 +7,7 @@
 #include "forms/FormGame.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <map>
 #include <memory>
@@ -102,6 +103,23 @@ public:
     HWND Login() { return Module->FormLogin.GetHwnd(); }
     HWND Back() { return Module->FormBack.GetHwnd(); }
     std::unique_ptr<CGlobalModule> Module;
+};
+
+// A test of one visit to the game. The site and the stage are made once per
+// test program, as the launcher makes its application object once; each
+// test enters the game anew and leaves it at its end.
+class CGameVisitTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void TearDown() override;
+    // Enters the game at the site's pathAndQuery; a fatal failure when no
+    // game window showed.
+    void EnterGame(const std::string& pathAndQuery);
+
+    static CGameSite* Site;
+    static CGameStage* Stage;
+    CFormGame* Game = nullptr;
 };
 
 // The game pages' background colour.

@@ -9,9 +9,15 @@
 #include "platform/UiThread.h"
 #include "platform/Window.h"
 #include "support/TestHome.h"
+#include "support/WebProcesses.h"
 
+#include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <map>
+#include <memory>
+#include <unistd.h>
 
 using namespace gametest;
 
@@ -19,23 +25,9 @@ namespace {
 
 const std::string TestRoot = TestHomeFolder();
 
-class GameWindowTest : public ::testing::Test {
+class GameWindowTest : public CGameVisitTest {
 protected:
-    // One application object per process, as in the launcher; each test is
-    // a new visit to the game.
-    static void SetUpTestSuite() {
-        Site = new CGameSite();
-        Stage = new CGameStage(*Site);
-    }
-    static void TearDownTestSuite() {
-        delete Stage;
-        delete Site;
-    }
-    void SetUp() override {
-        Game = Stage->EnterGame(Site->Url("/game?entergame=1&wd_server=12"));
-        ASSERT_NE(Game, nullptr);
-    }
-    void TearDown() override { Stage->EndVisit(); }
+    void SetUp() override { EnterGame("/game?entergame=1&wd_server=12"); }
 
     RECT WindowRect() {
         RECT rect{};
@@ -56,13 +48,13 @@ protected:
     }
     bool GameGone() { return Stage->Module->FormGame == nullptr; }
 
-    static CGameSite* Site;
-    static CGameStage* Stage;
-    CFormGame* Game = nullptr;
+    // The game page's notifications, counted after the form has had them;
+    // kept until the visit's end frees the view.
+    struct CNotifyCounter {
+        std::map<unsigned, int> Counts;
+        void OnWebNotify(unsigned code, WebNotifyParam, WebNotifySender) { ++Counts[code]; }
+    } PageEvents;
 };
-
-CGameSite* GameWindowTest::Site = nullptr;
-CGameStage* GameWindowTest::Stage = nullptr;
 
 TEST_F(GameWindowTest, EnteringFillsTheWorkAreaAndHidesTheLoginStage) {
     const RECT work = WorkArea();
@@ -339,6 +331,59 @@ TEST_F(GameWindowTest, GameClosedInsideABrowserEventIsFreedOnlyAfterIt) {
     EXPECT_NE(lingering.UrlAfter.find(L"wd_returnlogin=1"), std::wstring::npos);
     EXPECT_TRUE(GameGone());
     EXPECT_TRUE(plat::IsWindowVisible(Stage->Login()));
+}
+
+TEST_F(GameWindowTest, EndedPageProcessReloadsTheGamePageAtMostOnceAMinute) {
+    ASSERT_TRUE(Stage->WaitForGamePage(*Game));
+    Game->View.Notify.AddHandler(&PageEvents, &CNotifyCounter::OnWebNotify);
+    // The form's clock, moved on by hand: nobody waits a minute.
+    auto now =
+        std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    Game->PageReloadClock = [now] {
+        return *now;
+    };
+
+    struct Step {
+        const char* What;
+        std::chrono::seconds After; // since the step before
+        bool Reloads;
+    };
+    const Step steps[] = {
+        {"the first failure", std::chrono::seconds(0), true},
+        {"a minute after the last reload", std::chrono::seconds(61), true},
+        {"within a minute of the last reload", std::chrono::seconds(59), false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.What);
+        *now += step.After;
+        const int failures = PageEvents.Counts[WN_PAGE_FAILED];
+        const int documents = PageEvents.Counts[WN_DOCUMENT_COMPLETE];
+        const int navigations = PageEvents.Counts[WN_BEFORE_NAVIGATE];
+        const int hits = Site->Hits("/game");
+        // Every page process of this program: the game's, and the hidden
+        // login view's, which must not bring the login screen up mid-game.
+        const std::vector<pid_t> processes = WebProcessesOf(getpid());
+        ASSERT_FALSE(processes.empty()) << "no page process to end";
+        for (const pid_t pid : processes) {
+            ::kill(pid, SIGKILL);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return PageEvents.Counts[WN_PAGE_FAILED] == failures + 1; }))
+            << "the ended process was not reported";
+        if (step.Reloads) {
+            EXPECT_TRUE(PumpUntil([&] { return Site->Hits("/game") == hits + 1; }))
+                << "the site never saw the game page again";
+            // In a working process again, so the next step can end it.
+            ASSERT_TRUE(
+                PumpUntil([&] { return PageEvents.Counts[WN_DOCUMENT_COMPLETE] > documents; }));
+        } else {
+            PumpFor(2000);
+            EXPECT_EQ(Site->Hits("/game"), hits) << "reloaded a second time within a minute";
+            EXPECT_EQ(PageEvents.Counts[WN_BEFORE_NAVIGATE], navigations) << "a load was started";
+        }
+        EXPECT_TRUE(plat::IsWindowVisible(Game->GetHwnd()));
+        EXPECT_FALSE(plat::IsWindowVisible(Stage->Login()));
+        EXPECT_FALSE(plat::IsWindowVisible(Stage->Back()));
+    }
 }
 
 } // namespace

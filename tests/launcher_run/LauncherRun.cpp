@@ -85,23 +85,29 @@ void CLauncherRunTest::WriteSettings(const std::string& text) {
     std::ofstream(SettingsFile()) << text;
 }
 
-int CLauncherRunTest::ReadRunCount() const {
+std::string CLauncherRunTest::ReadSetting(const std::string& section,
+                                          const std::string& key) const {
     std::ifstream in(SettingsFile());
     std::string line;
-    std::string section;
+    std::string current;
     while (std::getline(in, line)) {
         line = Trim(line);
         if (!line.empty() && line.front() == '[') {
-            section = Lower(line);
+            current = Lower(line);
             continue;
         }
         const auto eq = line.find('=');
-        if (section == "[common]" && eq != std::string::npos &&
-            Lower(Trim(line.substr(0, eq))) == "runcount") {
-            return std::atoi(line.substr(eq + 1).c_str());
+        if (current == "[" + Lower(section) + "]" && eq != std::string::npos &&
+            Lower(Trim(line.substr(0, eq))) == Lower(key)) {
+            return Trim(line.substr(eq + 1));
         }
     }
-    return -1;
+    return {};
+}
+
+int CLauncherRunTest::ReadRunCount() const {
+    const std::string value = ReadSetting("Common", "RunCount");
+    return value.empty() ? -1 : std::atoi(value.c_str());
 }
 
 int CLauncherRunTest::XdoTool(const std::vector<std::string>& args) {

@@ -28,6 +28,9 @@ protected:
 
     std::filesystem::path SettingsFile() const;
     void WriteSettings(const std::string& text);
+    // A value of the settings file, empty when absent. Section and key are
+    // found without regard to letter case, as the launcher finds them.
+    std::string ReadSetting(const std::string& section, const std::string& key) const;
     // "Common"/"RunCount" as the settings file holds it; -1 when absent.
     int ReadRunCount() const;
     // Runs xdotool against this display; its exit code.

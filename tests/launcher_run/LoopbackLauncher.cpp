@@ -9,14 +9,6 @@ namespace {
 
 constexpr char LAUNCHER_CLASS[] = "Mydexil";
 
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
 } // namespace
 
 void CLoopbackLauncherTest::SetUp() {
@@ -154,24 +146,4 @@ std::vector<std::string> CLoopbackLauncherTest::OpenedAddresses() {
 
 bool CLoopbackLauncherTest::WaitForOpened(std::size_t count, std::chrono::milliseconds timeout) {
     return Display.WaitUntil([&] { return OpenedAddresses().size() >= count; }, timeout);
-}
-
-std::string CLoopbackLauncherTest::ReadSetting(const std::string& section,
-                                               const std::string& key) const {
-    std::ifstream in(SettingsFile());
-    std::string line;
-    std::string current;
-    while (std::getline(in, line)) {
-        line = Trim(line);
-        if (!line.empty() && line.front() == '[') {
-            current = line;
-            continue;
-        }
-        const auto eq = line.find('=');
-        if (current == "[" + section + "]" && eq != std::string::npos &&
-            Trim(line.substr(0, eq)) == key) {
-            return Trim(line.substr(eq + 1));
-        }
-    }
-    return {};
 }

@@ -51,8 +51,5 @@ protected:
     bool WaitForOpened(std::size_t count,
                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
-    // The settings file's value, empty when absent.
-    std::string ReadSetting(const std::string& section, const std::string& key) const;
-
     CLoopbackSites Sites;
 };

@@ -4,8 +4,10 @@
 // the pixels on the screen, the settings file and what the desktop was
 // asked to open.
 #include "tests/launcher_run/LoopbackLauncher.h"
+#include "tests/support/WebProcesses.h"
 
 #include <algorithm>
+#include <csignal>
 #include <regex>
 
 using namespace std::chrono_literals;
@@ -230,6 +232,34 @@ TEST_F(LoginScreenTest, FailingPageShowsTheRetryLabelAndARetryLoadsItInPlace) {
     ExpectPageInBrowserRect(PAGE_COLOUR);
     EXPECT_EQ(Where(Backdrop()), (ScreenRect{10, 20, 1164, 704}));
     EXPECT_EQ(Where(LoginWindow()), (ScreenRect{10, 20, 1164, 704}));
+}
+
+TEST_F(LoginScreenTest, EndedPageProcessShowsTheRetryLabelAndARetryLoadsThePageAnew) {
+    Sites.SetPage(ESite::Game, "/client", Page(PAGE_COLOUR));
+    StartLoopbackLauncher();
+    ASSERT_TRUE(WaitForLoginScreen());
+    ASSERT_TRUE(WaitForLoginPixel(BROWSER_LEFT + 2, BROWSER_TOP + 2, PAGE_COLOUR));
+
+    // The login page's process ends as under a crash or the memory killer.
+    const std::vector<pid_t> processes = WebProcessesOf(Launcher.Pid());
+    ASSERT_FALSE(processes.empty()) << "no page process under the launcher";
+    for (const pid_t pid : processes) {
+        ::kill(pid, SIGKILL);
+    }
+    ASSERT_TRUE(Display.WaitUntil([&] { return !LabelInk().empty(); }, 30s)) << "no retry label";
+    EXPECT_NE(LoginPixel(BROWSER_LEFT + 2, BROWSER_TOP + 2), PAGE_COLOUR);
+    EXPECT_EQ(Where(LoginWindow()), CentredLoginRect());
+    const auto requested = Sites.TargetsOf(ESite::Game, "/client");
+    ASSERT_EQ(requested.size(), 1u);
+    EXPECT_EQ(ReadSetting("Error", "ErrorUrl"), CLoopbackSites::Url(ESite::Game, requested[0]));
+
+    const auto ink = LabelInkPoint();
+    ASSERT_TRUE(ink.has_value());
+    ClickLogin(ink->first, ink->second);
+    ASSERT_TRUE(Sites.WaitForTargets(ESite::Game, "/client", 2, 30s))
+        << "the retry did not load the page anew";
+    EXPECT_EQ(Sites.TargetsOf(ESite::Game, "/client")[1], requested[0]);
+    ExpectPageInBrowserRect(PAGE_COLOUR);
 }
 
 TEST_F(LoginScreenTest, EnterGameAddressGoesToTheGameWindowOnlyInItsExactCase) {
