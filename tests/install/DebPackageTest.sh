@@ -86,19 +86,9 @@ expect_eq "installed launcher --version" \
 # starts it: its hidden window appears. It is ended by process id, since
 # kelvo-post would reach every launcher window on the shared display.
 if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
-  HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config \
-    "$root/usr/games/kelvoVarnhold" /setupsucc >"$work/launcher.log" 2>&1 &
-  launcher_pid=$!
-  found=
-  for _ in $(seq 300); do
-    if xdotool search --pid "$launcher_pid" --class Mydexil >/dev/null 2>&1; then found=1; break; fi
-    kill -0 "$launcher_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$found" ] || fail "the installed launcher showed no window: $(cat "$work/launcher.log")"
-  kill "$launcher_pid" 2>/dev/null
-  wait "$launcher_pid" 2>/dev/null
-  launcher_pid=
+  kelvo_expect_hidden_window "the installed launcher" "$work/launcher.log" \
+    env HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" \
+    "$root/usr/games/kelvoVarnhold" /setupsucc
 else
   echo "note: no X display or xdotool here, the installed launcher is only asked for its version"
 fi

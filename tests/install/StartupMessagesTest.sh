@@ -111,19 +111,9 @@ grep -q '^RunCount=8' "$settings" || fail "a start without display was not count
 # shows that it came up; the launcher is then ended by its process id, as
 # kelvo-post would reach every launcher on the shared test display.
 if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
-  env WAYLAND_DISPLAY=wayland-kelvo-test XDG_SESSION_TYPE=wayland GDK_BACKEND=wayland \
-    "$launcher" /setupsucc >"$work/wayland.out" 2>"$work/wayland.err" &
-  launcher_pid=$!
-  found=
-  for _ in $(seq 300); do
-    if xdotool search --pid "$launcher_pid" --class Mydexil >/dev/null 2>&1; then found=1; break; fi
-    kill -0 "$launcher_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$found" ] || fail "no launcher window on $DISPLAY with Wayland settings: $(cat "$work/wayland.err")"
-  kill "$launcher_pid" 2>/dev/null
-  wait "$launcher_pid" 2>/dev/null
-  launcher_pid=
+  kelvo_expect_hidden_window "a launcher on $DISPLAY with Wayland settings" "$work/wayland.log" \
+    env WAYLAND_DISPLAY=wayland-kelvo-test XDG_SESSION_TYPE=wayland GDK_BACKEND=wayland \
+    "$launcher" /setupsucc
 else
   echo "note: no X display or xdotool here, the XWayland case is left out"
 fi

@@ -57,3 +57,24 @@ kelvo_expected_files() {
     echo "usr/share/metainfo/$id.metainfo.xml"
   } | LC_ALL=C sort
 }
+
+# Starts a launcher in /setupsucc mode (the caller gives the whole command,
+# environment included), waits up to 30 s for its hidden window to show
+# that it came up, and ends it by process id: kelvo-post would reach every
+# launcher on the shared test display. Fails with the launcher's log.
+# The caller's EXIT trap ends "$launcher_pid" if this is cut short.
+kelvo_expect_hidden_window() { # what log command...
+  local what=$1 log=$2 found=
+  shift 2
+  "$@" >"$log" 2>&1 &
+  launcher_pid=$!
+  for _ in $(seq 300); do
+    if xdotool search --pid "$launcher_pid" --class Mydexil >/dev/null 2>&1; then found=1; break; fi
+    kill -0 "$launcher_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$found" ] || fail "$what showed no window: $(cat "$log")"
+  kill "$launcher_pid" 2>/dev/null
+  wait "$launcher_pid" 2>/dev/null
+  launcher_pid=
+}
