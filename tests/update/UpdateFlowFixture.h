@@ -261,6 +261,16 @@ protected:
         ASSERT_TRUE(Module->Downloader->AddTask(marker));
     }
 
+    // The login stage's version check, run until the decision on the
+    // descriptor is taken, for cases that must end without an update.
+    void RunVersionCheckThroughTheDecision() {
+        StartLoginStage();
+        Module->Downloader->WorkerCount = 1;
+        StartVersionCheck();
+        QueueMarkerBehindDescriptor();
+        EXPECT_EQ(RunLoopUntil([&] { return MarkerDone.load(); }), LOOP_DONE);
+    }
+
     std::vector<ShowEvent> ShowEvents() {
         std::lock_guard<std::mutex> guard(ShowLogLock);
         return ShowLog;

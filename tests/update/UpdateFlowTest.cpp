@@ -158,12 +158,7 @@ TEST_P(UpdateQuietTest, ShowsNothingAndFetchesNoInstaller) {
         WriteIniString(L"version", L"lastUpgradeVer", std::wstring(text.begin(), text.end()),
                        GetLastUpgradeIniPath());
     }
-    StartLoginStage();
-    Module->Downloader->WorkerCount = 1;
-
-    StartVersionCheck();
-    QueueMarkerBehindDescriptor();
-    EXPECT_EQ(RunLoopUntil([&] { return MarkerDone.load(); }), LOOP_DONE);
+    RunVersionCheckThroughTheDecision();
 
     EXPECT_TRUE(PromptCalls().empty());
     EXPECT_EQ(Site->Requests("/app.ini"), 1);

@@ -97,11 +97,7 @@ TEST_P(UpdateUntrustedTest, ShowsNothing) {
         Module->WindowClass = TEST_WINDOW_CLASS;
         Module->Title = L"kelvoVarnhold";
     }
-    StartLoginStage();
-    Module->Downloader->WorkerCount = 1;
-    StartVersionCheck();
-    QueueMarkerBehindDescriptor();
-    EXPECT_EQ(RunLoopUntil([&] { return MarkerDone.load(); }), LOOP_DONE);
+    RunVersionCheckThroughTheDecision();
     EXPECT_TRUE(PromptCalls().empty());
     EXPECT_EQ(Site->Requests("/kelvo_vhld.exe"), 0);
 }
