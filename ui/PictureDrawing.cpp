@@ -26,14 +26,31 @@ BOOL Blit(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest, in
     const Wide right = std::min<Wide>({Wide{xDest} + wDest, dest->Clip.right, dest->Width});
     const Wide bottom = std::min<Wide>({Wide{yDest} + hDest, dest->Clip.bottom, dest->Height});
     const int bytes = picture.GetBPP() / 8;
+    if (left >= right) {
+        return BLIT_DONE;
+    }
+    // Source column of destination column i is ((2i + 1) * wSrc) / (2 * wDest);
+    // stepping the quotient and remainder from one column to the next gives
+    // the same column without a division per pixel, which was the largest
+    // part of a full repaint of the login window.
+    const Wide denominator = Wide{2} * wDest;
+    const Wide firstNumerator = (2 * (left - xDest) + 1) * wSrc;
+    const Wide stepQuotient = (Wide{2} * wSrc) / denominator;
+    const Wide stepRemainder = (Wide{2} * wSrc) % denominator;
     for (Wide y = top; y < bottom; ++y) {
         const int sy = ySrc + static_cast<int>(((2 * (y - yDest) + 1) * hSrc) / (Wide{2} * hDest));
-        const std::uint8_t* sourceRow = picture.GetPixelAddress(0, sy);
-        std::uint8_t* destRow = dest->PixelAt(0, static_cast<int>(y));
-        for (Wide x = left; x < right; ++x) {
-            const int sx =
-                xSrc + static_cast<int>(((2 * (x - xDest) + 1) * wSrc) / (Wide{2} * wDest));
-            op(sourceRow + sx * bytes, destRow + x * 4);
+        const std::uint8_t* sourceRow = picture.GetPixelAddress(xSrc, sy);
+        std::uint8_t* destination = dest->PixelAt(static_cast<int>(left), static_cast<int>(y));
+        Wide sx = firstNumerator / denominator;
+        Wide remainder = firstNumerator % denominator;
+        for (Wide x = left; x < right; ++x, destination += 4) {
+            op(sourceRow + sx * bytes, destination);
+            sx += stepQuotient;
+            remainder += stepRemainder;
+            if (remainder >= denominator) {
+                remainder -= denominator;
+                ++sx;
+            }
         }
     }
     return BLIT_DONE;
@@ -64,11 +81,15 @@ bool IsKey(const std::uint8_t* s) {
            s[0] == GetBValue(SkinColorKey);
 }
 
-template <typename Op>
+// Each operation is its own type, so every blit loop gets its pixel step
+// inlined rather than called through a pointer.
+template <typename OpaqueOp, typename AlphaOp>
 BOOL BlitByFormat(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest, int hDest,
-                  int xSrc, int ySrc, int wSrc, int hSrc, Op opaqueOp, Op alphaOp) {
-    return Blit(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
-                picture.HasAlphaChannel() ? alphaOp : opaqueOp);
+                  int xSrc, int ySrc, int wSrc, int hSrc, OpaqueOp opaqueOp, AlphaOp alphaOp) {
+    if (picture.HasAlphaChannel()) {
+        return Blit(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, alphaOp);
+    }
+    return Blit(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, opaqueOp);
 }
 
 } // namespace
@@ -111,13 +132,12 @@ BOOL DrawPictureAlpha(const CPicture& picture, HDC dest, int xDest, int yDest, i
 
 BOOL DrawPictureKeyed(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest, int hDest,
                       int xSrc, int ySrc, int wSrc, int hSrc) {
-    using Op = void (*)(const std::uint8_t*, std::uint8_t*);
-    const Op opaque = [](const std::uint8_t* s, std::uint8_t* d) {
+    const auto opaque = [](const std::uint8_t* s, std::uint8_t* d) {
         if (!IsKey(s)) {
             CopyOpaque(s, d);
         }
     };
-    const Op withAlpha = [](const std::uint8_t* s, std::uint8_t* d) {
+    const auto withAlpha = [](const std::uint8_t* s, std::uint8_t* d) {
         if (!IsKey(s)) {
             CopyWithAlpha(s, d);
         }
@@ -128,9 +148,10 @@ BOOL DrawPictureKeyed(HDC dest, const CPicture& picture, int xDest, int yDest, i
 
 BOOL DrawPictureStretched(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest,
                           int hDest, int xSrc, int ySrc, int wSrc, int hSrc) {
-    using Op = void (*)(const std::uint8_t*, std::uint8_t*);
-    return BlitByFormat(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
-                        static_cast<Op>(CopyOpaque), static_cast<Op>(CopyWithAlpha));
+    return BlitByFormat(
+        dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
+        [](const std::uint8_t* s, std::uint8_t* d) { CopyOpaque(s, d); },
+        [](const std::uint8_t* s, std::uint8_t* d) { CopyWithAlpha(s, d); });
 }
 
 BOOL DrawPictureAtOrigin(HDC dest, const CPicture& picture, int w, int h) {

@@ -128,6 +128,40 @@ TEST(PictureDrawing, StretchingTakesThePixelUnderEachCentreAndClippingKeepsIt) {
     }
 }
 
+// Every visible column, whatever the scale, offset and clip, takes the source
+// column under its centre: ((2i + 1) * wSrc) / (2 * wDest) from xSrc.
+TEST(PictureDrawing, StretchedColumnsFollowTheCentreRuleAtAnyScale) {
+    struct Case {
+        int WSrc, XSrc, WDest, XDest, ClipLeft, ClipRight;
+    };
+    const Case cases[] = {
+        {19, 5, 1154, 5, 0, 1164},  // the login skin's middle across the window
+        {19, 5, 1154, 5, 600, 700}, // the same, repainting a button's width
+        {200, 0, 29, 0, 0, 29},     // shrinking by a non-whole factor
+        {7, 1, 3, 2, 3, 5},         // shrinking, clipped on both sides
+        {3, 0, 250, -40, 0, 200},   // starting left of the surface
+        {13, 0, 13, 1, 0, 200},     // equal sizes
+    };
+    CPicture picture = MakePicture(256, 1, 24, false, [](int x, int) {
+        return Bgra{static_cast<std::uint8_t>(x), 0, 0, 255};
+    });
+    for (const Case& c : cases) {
+        TestSurface s(1164, 1, BACKGROUND);
+        s.Surface.Clip = RECT{c.ClipLeft, 0, c.ClipRight, 1};
+        ASSERT_TRUE(
+            DrawPictureStretched(s.Dc(), picture, c.XDest, 0, c.WDest, 1, c.XSrc, 0, c.WSrc, 1));
+        for (int x = 0; x < 1164; ++x) {
+            const bool drawn =
+                x >= std::max(c.XDest, c.ClipLeft) && x < std::min(c.XDest + c.WDest, c.ClipRight);
+            const long long i = x - c.XDest;
+            const int expected =
+                drawn ? c.XSrc + static_cast<int>((2 * i + 1) * c.WSrc / (2LL * c.WDest))
+                      : BACKGROUND[0];
+            ASSERT_EQ(s.At(x, 0)[0], expected) << "case " << &c - cases << " column " << x;
+        }
+    }
+}
+
 TEST(PictureDrawing, EveryBlitStaysInsideTheClipRectangle) {
     const Bgra colour{1, 2, 3, 255};
     CPicture opaque = SolidPicture(8, 8, 24, false, colour);
