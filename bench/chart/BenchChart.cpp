@@ -1,12 +1,14 @@
-// Draws the suite's ratios as a bar chart: one bar per figure, its goal as a
-// tick, green where the goal is met and red where it is not.
+// Draws the suite's ratios as a bar chart: one bar per figure from the ratio
+// 1 (launcher and baseline equal) to its ratio, on a logarithmic axis so that
+// a ratio of 25 and one of 0.95 are both readable; its goal as a tick, green
+// where the goal is met and red where it is not.
 //
 //   bench_chart TABLE.tsv OUT.png
 // Each line of the table: label, ratio, goal, and "max" when the ratio must
 // stay at or below the goal or "min" when it must reach it.
-#include <cairo.h>
-
 #include <algorithm>
+#include <cairo.h>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -22,9 +24,9 @@ struct Row {
     bool GoalIsMaximum = true;
 };
 
-constexpr int WIDTH = 900;
+constexpr int WIDTH = 1000;
 constexpr int ROW_HEIGHT = 34;
-constexpr int LEFT = 300;
+constexpr int LEFT = 360;
 constexpr int TOP = 50;
 constexpr int RIGHT_MARGIN = 80;
 
@@ -56,12 +58,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_chart: no rows in %s\n", argv[1]);
         return 1;
     }
-    double scale = 1.0;
+    // The axis runs over whole powers of ten around every ratio and goal.
+    double low = 1.0;
+    double high = 1.0;
     for (const Row& row : rows) {
-        scale = std::max({scale, row.Ratio, row.Goal});
+        for (double value : {row.Ratio, row.Goal}) {
+            if (value > 0) {
+                low = std::min(low, value);
+                high = std::max(high, value);
+            }
+        }
     }
-    scale *= 1.1;
-    const int height = TOP + static_cast<int>(rows.size()) * ROW_HEIGHT + 40;
+    const double lowLog = std::floor(std::log10(low));
+    const double highLog = std::max(lowLog + 1, std::ceil(std::log10(high)));
+    const double barWidth = WIDTH - LEFT - RIGHT_MARGIN;
+    auto xOf = [&](double value) {
+        const double v = std::clamp(std::log10(std::max(value, 1e-9)), lowLog, highLog);
+        return LEFT + barWidth * (v - lowLog) / (highLog - lowLog);
+    };
+    const int bottom = TOP + static_cast<int>(rows.size()) * ROW_HEIGHT;
+    const int height = bottom + 40;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, WIDTH, height);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -70,18 +86,33 @@ int main(int argc, char** argv) {
     cairo_set_font_size(cr, 15);
     cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
     cairo_move_to(cr, 16, 28);
-    cairo_show_text(cr, "Launcher against its baseline (ratio; tick = goal)");
+    cairo_show_text(cr, "Launcher against its baseline (ratio, logarithmic; tick = goal)");
 
-    const double barWidth = WIDTH - LEFT - RIGHT_MARGIN;
-    // The ratio 1.0: where launcher and baseline are equal.
-    const double one = LEFT + barWidth / scale;
-    cairo_set_source_rgb(cr, 0.6, 0.6, 0.6);
+    // Grid lines at 1, 2 and 5 of every power of ten, labelled below.
+    cairo_set_font_size(cr, 11);
     cairo_set_line_width(cr, 1);
-    cairo_move_to(cr, one, TOP - 6);
-    cairo_line_to(cr, one, TOP + rows.size() * ROW_HEIGHT);
-    cairo_stroke(cr);
+    for (double power = lowLog; power <= highLog; ++power) {
+        for (double step : {1.0, 2.0, 5.0}) {
+            const double value = step * std::pow(10.0, power);
+            if (std::log10(value) > highLog + 1e-9) {
+                continue;
+            }
+            const double x = xOf(value);
+            const bool one = std::fabs(value - 1.0) < 1e-9;
+            cairo_set_source_rgb(cr, one ? 0.35 : 0.85, one ? 0.35 : 0.85, one ? 0.35 : 0.85);
+            cairo_move_to(cr, x, TOP - 6);
+            cairo_line_to(cr, x, bottom);
+            cairo_stroke(cr);
+            char text[16];
+            std::snprintf(text, sizeof text, "%g", value);
+            cairo_set_source_rgb(cr, 0.3, 0.3, 0.3);
+            cairo_move_to(cr, x - 6, bottom + 16);
+            cairo_show_text(cr, text);
+        }
+    }
 
     cairo_set_font_size(cr, 13);
+    const double one = xOf(1.0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         const double y = TOP + i * ROW_HEIGHT;
@@ -94,9 +125,11 @@ int main(int argc, char** argv) {
         } else {
             cairo_set_source_rgb(cr, 0.82, 0.27, 0.22);
         }
-        cairo_rectangle(cr, LEFT, y + 6, barWidth * row.Ratio / scale, ROW_HEIGHT - 12);
+        const double end = xOf(row.Ratio);
+        cairo_rectangle(cr, std::min(one, end), y + 6, std::max(2.0, std::fabs(end - one)),
+                        ROW_HEIGHT - 12);
         cairo_fill(cr);
-        const double goalX = LEFT + barWidth * row.Goal / scale;
+        const double goalX = xOf(row.Goal);
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_set_line_width(cr, 2);
         cairo_move_to(cr, goalX, y + 2);
