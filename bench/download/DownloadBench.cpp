@@ -216,7 +216,10 @@ int Compare(const std::string& self, uint64_t size, int rounds) {
                 {"downloader", {self, "--fetch", server.Url(), target}, ours, oursCpu, oursPeak},
                 {"curl", {"curl", "-s", "-o", target, server.Url()}, theirs, theirsCpu, theirsPeak},
             };
-            for (const auto& client : clients) {
+            // Each client goes first every other round: the one that follows
+            // another's gigabyte meets its page cache write-back still going.
+            for (int turn = 0; turn < 2; ++turn) {
+                const auto& client = clients[(turn + round) % 2];
                 const ChildRun run = RunChild(client.Argv);
                 const bool complete = run.Ok && FileSize(target) == size;
                 std::filesystem::remove(target);

@@ -6,51 +6,87 @@ set -euo pipefail
 raw=$1
 out=$2
 
-# "median min max" of every value of KEY in a key=value file.
-stats() {
-  grep -h "^$2=" "$1" 2>/dev/null | cut -d= -f2 | sort -g |
-    awk '{ v[NR] = $1 } END {
+# "median min max" of a list of numbers on standard input, "- - -" for none.
+median_min_max() {
+  sort -g | awk '{ v[NR] = $1 } END {
       if (NR == 0) { print "- - -"; exit }
       m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
       print m, v[1], v[NR] }'
 }
 
+# Every value of KEY in a key=value file.
+stats() {
+  grep -h "^$2=" "$1" 2>/dev/null | cut -d= -f2 | median_min_max
+}
+
+# Every repetition of one benchmark in a Google Benchmark CSV file, column
+# COLUMN (by its header name); the aggregate lines (_mean, _median) are left out.
+bench_stats() {
+  [ -s "$1" ] || { echo "- - -"; return; }
+  awk -F, -v name="\"$2\"" -v column="$3" '
+    /^name,/ { for (i = 1; i <= NF; i++) if ($i == column) c = i; next }
+    c && $1 == name { print $c }' "$1" | median_min_max
+}
+
+# Rates per round of one client in a download_bench log.
+download_stats() {
+  [ -s "$1" ] || { echo "- - -"; return; }
+  awk -v client="$2" '$1 == "round" && $3 == client && $7 == "MiB/s" { print $6 }' "$1" |
+    median_min_max
+}
+
+# Largest peak resident memory of one client in a download_bench log, KiB.
+download_peak() {
+  [ -s "$1" ] || { echo "- - -"; return; }
+  awk -v client="$2" '$1 == "round" && $3 == client { print $(NF - 1) }' "$1" | median_min_max
+}
+
 table=$out/table.md
 ratios=$out/ratios.tsv
 : >"$ratios"
+load=$(cut -d' ' -f1-3 /proc/loadavg)
 {
   echo "Machine: $(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)," \
-    "$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1), $(uname -sr); $(date -u +%Y-%m-%d)"
+    "$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -1), $(uname -sr);" \
+    "load average at the end $load; $(date -u '+%Y-%m-%d %H:%M UTC')"
   echo
   echo "| Figure | Launcher median (min–max) | Baseline median (min–max) | Ratio | Goal |"
   echo "|---|---|---|---|---|"
 } >"$table"
 
-# row LABEL UNIT SCALE GOAL KIND OURS_FILE OURS_KEY BASE_FILE BASE_KEY
-# SCALE divides the raw values (1024 turns KiB into MiB); KIND is max or min.
-row() {
-  local label=$1 unit=$2 scale=$3 goal=$4 kind=$5
-  read -r om omin omax <<<"$(stats "$6" "$7")"
-  read -r bm bmin bmax <<<"$(stats "$8" "$9")"
+# add_row LABEL UNIT SCALE GOAL KIND "OURS" "BASE" [BASE_NAME]
+# OURS and BASE are "median min max"; SCALE divides them (1024 turns KiB into
+# MiB). KIND is max (the ratio must stay at or below GOAL) or min (reach it);
+# a GOAL of - charts nothing. BASE_NAME goes before the baseline's figure.
+add_row() {
+  local label=$1 unit=$2 scale=$3 goal=$4 kind=$5 name=${8:-}
+  read -r om omin omax <<<"$6"
+  read -r bm bmin bmax <<<"$7"
   if [ "$om" = "-" ] || [ "$bm" = "-" ]; then
-    echo "| $label | not measured | not measured | – | $kind $goal |" >>"$table"
+    echo "| $label | not measured | not measured | – | $goal |" >>"$table"
     return
   fi
-  awk -v l="$label" -v u="$unit" -v s="$scale" -v g="$goal" -v k="$kind" \
+  awk -v l="$label" -v u="$unit" -v s="$scale" -v g="$goal" -v k="$kind" -v n="$name" \
     -v om="$om" -v omin="$omin" -v omax="$omax" -v bm="$bm" -v bmin="$bmin" -v bmax="$bmax" \
-    'BEGIN {
-      r = (bm == 0) ? 0 : om / bm
-      sign = (k == "max") ? "≤" : "≥"
-      printf "| %s | %.1f %s (%.1f–%.1f) | %.1f %s (%.1f–%.1f) | %.3f | %s %s |\n",
-        l, om / s, u, omin / s, omax / s, bm / s, u, bmin / s, bmax / s, r, sign, g
+    'function fig(m, lo, hi) {
+       f = (m / s >= 100) ? "%.0f" : (m / s >= 10) ? "%.1f" : "%.2f"
+       return sprintf(f " %s (" f "–" f ")", m / s, u, lo / s, hi / s)
+     }
+     BEGIN {
+      ratio = (bm == 0) ? "–" : sprintf("%.3f", om / bm)
+      goal = (g == "-") ? "–" : ((k == "max") ? "≤ " : "≥ ") g
+      printf "| %s | %s | %s%s | %s | %s |\n", l, fig(om, omin, omax), n, fig(bm, bmin, bmax),
+        ratio, goal
     }' >>"$table"
-  awk -v l="$label" -v g="$goal" -v k="$kind" -v om="$om" -v bm="$bm" \
-    'BEGIN { if (bm != 0) printf "%s\t%.4f\t%s\t%s\n", l, om / bm, g, k }' >>"$ratios"
+  if [ "$goal" != "-" ]; then
+    awk -v l="$label" -v g="$goal" -v k="$kind" -v om="$om" -v bm="$bm" \
+      'BEGIN { if (bm != 0) printf "%s\t%.4f\t%s\t%s\n", l, om / bm, g, k }' >>"$ratios"
+  fi
 }
 
-# plain LABEL TEXT: a figure without a ratio.
-plain() {
-  echo "| $1 | $2 | | | $3 |" >>"$table"
+# row LABEL UNIT SCALE GOAL KIND OURS_FILE OURS_KEY BASE_FILE BASE_KEY
+row() {
+  add_row "$1" "$2" "$3" "$4" "$5" "$(stats "$6" "$7")" "$(stats "$8" "$9")"
 }
 
 row "Start to login screen" ms 1 1.05 max "$raw/launcher.txt" ready_ms "$raw/minimal.txt" ready_ms
@@ -62,48 +98,70 @@ row "Memory while playing, process tree" MiB 1024 1.15 max \
   "$raw/launcher.txt" game_tree_kib "$raw/minimal-game.txt" game_tree_kib
 row "Memory while playing, own process" MiB 1024 - max \
   "$raw/launcher.txt" game_self_kib "$raw/minimal-game.txt" game_self_kib
-row "UI thread wakeups/s at login (10 s idle)" /s 1 - max \
+row "UI thread wakeups at login (10 s idle)" /s 1 - max \
   "$raw/launcher.txt" login_wakeups_per_s "$raw/minimal.txt" login_wakeups_per_s
-row "UI thread wakeups/s while playing (10 s idle)" /s 1 - max \
+row "UI thread wakeups while playing (10 s idle)" /s 1 - max \
   "$raw/launcher.txt" game_wakeups_per_s "$raw/minimal-game.txt" game_wakeups_per_s
 
-# Own process above the minimal program's, at login: the goal is 15 MiB.
-read -r selfm _ _ <<<"$(stats "$raw/launcher.txt" login_self_kib)"
-read -r basem _ _ <<<"$(stats "$raw/minimal.txt" login_self_kib)"
-if [ "$selfm" != "-" ] && [ "$basem" != "-" ]; then
-  plain "Own process above the minimal program at login" \
-    "$(awk -v a="$selfm" -v b="$basem" 'BEGIN { printf "%+.1f MiB", (a - b) / 1024 }')" "≤ +15 MiB"
+# Own process above the minimal program's, at login, per run: the goal is
+# at most 15 MiB more. The baseline column is the goal itself.
+above=$(paste -d' ' <(grep -h '^login_self_kib=' "$raw/launcher.txt" 2>/dev/null | cut -d= -f2) \
+  <(grep -h '^login_self_kib=' "$raw/minimal.txt" 2>/dev/null | cut -d= -f2) |
+  awk 'NF == 2 { print $1 - $2 }' | median_min_max)
+if [ "$above" != "- - -" ]; then
+  read -r am amin amax <<<"$above"
+  awk -v m="$am" -v lo="$amin" -v hi="$amax" 'BEGIN {
+    printf "| Own process above the minimal program at login | %+.1f MiB (%+.1f–%+.1f) | limit 15 MiB | %.3f | ≤ 1 |\n",
+      m / 1024, lo / 1024, hi / 1024, m / 15360 }' >>"$table"
+  awk -v m="$am" 'BEGIN { printf "Own process above minimal, of 15 MiB\t%.4f\t1\tmax\n", m / 15360 }' \
+    >>"$ratios"
 fi
 
-if [ -s "$raw/paint.csv" ]; then
-  # Google Benchmark CSV: name,iterations,real_time,cpu_time,time_unit,...
-  median_of() { grep "^\"$1_median\"" "$raw/paint.csv" | cut -d, -f3; }
-  full=$(median_of "BM_FullRepaint")
-  hover=$(median_of "BM_HoverRepaint")
-  copy=$(median_of "BM_SurfaceCopy")
-  if [ -n "$full" ] && [ -n "$copy" ]; then
-    awk -v f="$full" -v h="$hover" -v c="$copy" 'BEGIN {
-      printf "| Full repaint of the login window | %.1f µs | copy of the surface %.1f µs | %.3f | ≤ 3 |\n", f / 1000, c / 1000, f / c
-      if (h != "") printf "| Hover repaint of one button | %.1f µs | copy of the surface %.1f µs | %.3f | |\n", h / 1000, c / 1000, h / c
-    }' >>"$table"
-    awk -v f="$full" -v c="$copy" 'BEGIN { printf "Full repaint vs copy\t%.4f\t3\tmax\n", f / c }' >>"$ratios"
-  fi
-  allocs=$(grep -o '"BM_FullRepaint_median".*' "$raw/paint.csv" | grep -o 'allocations[^,]*' | head -1 || true)
-  [ -z "$allocs" ] || plain "Heap allocations per repaint" "$allocs" "0"
+paint=$raw/paint.csv
+copy=$(bench_stats "$paint" BM_SurfaceCopy cpu_time)
+add_row "Full repaint of the login window" µs 1 3 max "$(bench_stats "$paint" BM_FullRepaint cpu_time)" \
+  "$copy" "copy "
+add_row "Hover repaint of one button" µs 1 - max "$(bench_stats "$paint" BM_HoverRepaint cpu_time)" \
+  "$copy" "copy "
+full_allocs=$(bench_stats "$paint" BM_FullRepaint allocs)
+hover_allocs=$(bench_stats "$paint" BM_HoverRepaint allocs)
+if [ "$full_allocs" != "- - -" ]; then
+  echo "| Heap allocations per repaint | full $(cut -d' ' -f1 <<<"$full_allocs"), hover $(cut -d' ' -f1 <<<"$hover_allocs") | copy $(bench_stats "$paint" BM_SurfaceCopy allocs | cut -d' ' -f1) | – | 0 |" >>"$table"
 fi
 
+# The time to be gone has an absolute goal: the baseline column is the limit.
 if [ -s "$raw/shutdown.txt" ]; then
-  read -r sm smin smax <<<"$(stats "$raw/shutdown.txt" shutdown_ms_median) $(stats "$raw/shutdown.txt" shutdown_ms_min | cut -d' ' -f1) $(stats "$raw/shutdown.txt" shutdown_ms_max | cut -d' ' -f1)"
-  plain "Gone after closing with two slow downloads" "$sm ms ($smin–$smax)" "≤ 200 ms"
+  add_row "Gone after closing with two slow downloads" ms 1 1 max \
+    "$(sed -n 's/^round [0-9]*: \([0-9.]*\) ms$/\1/p' "$raw/shutdown.txt" | median_min_max)" \
+    "200 200 200" "limit "
 fi
 
 for size in 1m 1g; do
   file=$raw/download-$size.txt
-  [ -s "$file" ] || continue
-  line=$(grep '^median downloader' "$file" || true)
-  peak=$(grep '^peak resident memory' "$file" || true)
-  ratio=$(sed -n 's/.*ratio \([0-9.]*\).*/\1/p' <<<"$line")
-  [ -n "$ratio" ] || continue
-  echo "| Download throughput, $size | ${line#median } | ${peak#peak resident memory: } | $ratio | ≥ 0.95 |" >>"$table"
-  printf "Download throughput, %s\t%s\t0.95\tmin\n" "$size" "$ratio" >>"$ratios"
+  add_row "Download throughput, $size" MiB/s 1 0.95 min "$(download_stats "$file" downloader)" \
+    "$(download_stats "$file" curl)" "curl "
+  add_row "Download peak memory, $size" MiB 1024 - max "$(download_peak "$file" downloader)" \
+    "$(download_peak "$file" curl)" "curl "
 done
+
+# Where the memory goes while playing: each process of both trees, in start
+# order (the launcher's first web process serves the hidden login view).
+breakdown() {
+  grep -ho '^game_process_[^=]*' "$1" 2>/dev/null | sort -u | while read -r key; do
+    read -r m lo hi <<<"$(stats "$1" "$key")"
+    name=${key#game_process_}
+    awk -v p="$2" -v n="${name%_kib}" -v m="$m" -v lo="$lo" -v hi="$hi" \
+      'BEGIN { printf "| %s | %s | %.1f MiB (%.1f–%.1f) |\n", p, n, m / 1024, lo / 1024, hi / 1024 }'
+  done
+}
+parts=$(breakdown "$raw/launcher.txt" launcher; breakdown "$raw/minimal-game.txt" minimal)
+if [ -n "$parts" ]; then
+  {
+    echo
+    echo "While playing, by process (proportional set size, median (min–max)):"
+    echo
+    echo "| Program | Process (name_Nth) | PSS |"
+    echo "|---|---|---|"
+    echo "$parts"
+  } >>"$table"
+fi

@@ -67,6 +67,13 @@ std::vector<pid_t> ProcessTreeOf(pid_t root) {
     return tree;
 }
 
+std::string CommandNameOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(in, name);
+    return name;
+}
+
 long ProportionalSetKiB(pid_t pid) {
     const long pss = FieldOf("/proc/" + std::to_string(pid) + "/smaps_rollup", "Pss:");
     return pss < 0 ? 0 : pss;

@@ -16,7 +16,9 @@
 //   --log LOG TEXT                 wait for a line in LOG holding TEXT, written
 //                                  since the program started
 //   --settle MS                    sleep
-//   --mem LABEL                    prints LABEL_tree_kib and LABEL_self_kib
+//   --mem LABEL                    prints LABEL_tree_kib and LABEL_self_kib,
+//                                  and LABEL_process_NAME_N_kib for the N-th
+//                                  process of each name in the tree
 //   --idle LABEL SECONDS           prints LABEL_wakeups_per_s (UI thread)
 //   --run COMMAND                  runs COMMAND with /bin/sh and waits
 // A step that does not complete within 30 s ends the probe with status 1.
@@ -25,13 +27,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -66,8 +69,8 @@ WorkArea ReadWorkArea(Display* display) {
     unsigned long after = 0;
     unsigned char* data = nullptr;
     const Atom workArea = XInternAtom(display, "_NET_WORKAREA", False);
-    if (XGetWindowProperty(display, DefaultRootWindow(display), workArea, 0, 4, False,
-                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(display, DefaultRootWindow(display), workArea, 0, 4, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) == Success &&
         data != nullptr && count >= 4 && format == 32) {
         const long* values = reinterpret_cast<const long*>(data);
         area = {values[0], values[1], values[2], values[3]};
@@ -178,7 +181,8 @@ int IgnoreXError(Display*, XErrorEvent*) {
     std::exit(1);
 }
 
-template <typename Condition> void WaitFor(const std::string& what, Condition condition) {
+template <typename Condition>
+void WaitFor(const std::string& what, Condition condition) {
     const auto deadline = Clock::now() + STEP_LIMIT;
     while (!condition()) {
         if (Clock::now() > deadline) {
@@ -285,9 +289,18 @@ int main(int argc, char** argv) {
             i += 1;
         } else if (step == "--mem") {
             const std::string label = argument(1);
+            std::vector<pid_t> pids = ProcessTreeOf(Child);
+            // In start order, so the n-th process of a name is the same one
+            // from run to run (the first web process serves the first view).
+            std::sort(pids.begin(), pids.end());
             long tree = 0;
-            for (pid_t pid : ProcessTreeOf(Child)) {
-                tree += ProportionalSetKiB(pid);
+            std::map<std::string, int> seen;
+            for (pid_t pid : pids) {
+                const long kib = ProportionalSetKiB(pid);
+                tree += kib;
+                const std::string name = CommandNameOf(pid);
+                std::printf("%s_process_%s_%d_kib=%ld\n", label.c_str(), name.c_str(), ++seen[name],
+                            kib);
             }
             std::printf("%s_tree_kib=%ld\n%s_self_kib=%ld\n", label.c_str(), tree, label.c_str(),
                         ProportionalSetKiB(Child));
