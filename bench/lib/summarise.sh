@@ -57,7 +57,7 @@ load=$(cut -d' ' -f1-3 /proc/loadavg)
 # add_row LABEL UNIT SCALE GOAL KIND "OURS" "BASE" [BASE_NAME]
 # OURS and BASE are "median min max"; SCALE divides them (1024 turns KiB into
 # MiB). KIND is max (the ratio must stay at or below GOAL) or min (reach it);
-# a GOAL of - charts nothing. BASE_NAME goes before the baseline's figure.
+# a GOAL that is not a number is only written down, and - means none. BASE_NAME goes before the baseline's figure.
 add_row() {
   local label=$1 unit=$2 scale=$3 goal=$4 kind=$5 name=${8:-}
   read -r om omin omax <<<"$6"
@@ -70,15 +70,16 @@ add_row() {
     -v om="$om" -v omin="$omin" -v omax="$omax" -v bm="$bm" -v bmin="$bmin" -v bmax="$bmax" \
     'function fig(m, lo, hi) {
        f = (m / s >= 100) ? "%.0f" : (m / s >= 10) ? "%.1f" : "%.2f"
+       if (lo == hi) return sprintf(f " %s", m / s, u)
        return sprintf(f " %s (" f "–" f ")", m / s, u, lo / s, hi / s)
      }
      BEGIN {
       ratio = (bm == 0) ? "–" : sprintf("%.3f", om / bm)
-      goal = (g == "-") ? "–" : ((k == "max") ? "≤ " : "≥ ") g
+      goal = (g == "-") ? "–" : (g !~ /^[0-9.]+$/) ? g : ((k == "max") ? "≤ " : "≥ ") g
       printf "| %s | %s | %s%s | %s | %s |\n", l, fig(om, omin, omax), n, fig(bm, bmin, bmax),
         ratio, goal
     }' >>"$table"
-  if [ "$goal" != "-" ]; then
+  if [[ $goal =~ ^[0-9.]+$ ]]; then
     awk -v l="$label" -v g="$goal" -v k="$kind" -v om="$om" -v bm="$bm" \
       'BEGIN { if (bm != 0) printf "%s\t%.4f\t%s\t%s\n", l, om / bm, g, k }' >>"$ratios"
   fi
@@ -98,9 +99,9 @@ row "Memory while playing, process tree" MiB 1024 1.15 max \
   "$raw/launcher.txt" game_tree_kib "$raw/minimal-game.txt" game_tree_kib
 row "Memory while playing, own process" MiB 1024 - max \
   "$raw/launcher.txt" game_self_kib "$raw/minimal-game.txt" game_self_kib
-row "UI thread wakeups at login (10 s idle)" /s 1 - max \
+row "UI thread wakeups at login (10 s idle)" /s 1 "none of ours" max \
   "$raw/launcher.txt" login_wakeups_per_s "$raw/minimal.txt" login_wakeups_per_s
-row "UI thread wakeups while playing (10 s idle)" /s 1 - max \
+row "UI thread wakeups while playing (10 s idle)" /s 1 "none of ours" max \
   "$raw/launcher.txt" game_wakeups_per_s "$raw/minimal-game.txt" game_wakeups_per_s
 
 # Own process above the minimal program's, at login, per run: the goal is
@@ -140,7 +141,7 @@ for size in 1m 1g; do
   file=$raw/download-$size.txt
   add_row "Download throughput, $size" MiB/s 1 0.95 min "$(download_stats "$file" downloader)" \
     "$(download_stats "$file" curl)" "curl "
-  add_row "Download peak memory, $size" MiB 1024 - max "$(download_peak "$file" downloader)" \
+  add_row "Download peak memory, $size" MiB 1024 flat max "$(download_peak "$file" downloader)" \
     "$(download_peak "$file" curl)" "curl "
 done
 
