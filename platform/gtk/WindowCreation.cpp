@@ -79,6 +79,9 @@ void DestroyWidgets(WindowRecord* record) {
     if (record->SettleTimer != 0) {
         g_source_remove(record->SettleTimer);
     }
+    if (record->IconicSettleTimer != 0) {
+        g_source_remove(record->IconicSettleTimer);
+    }
     if (record->Window != nullptr) {
         g_signal_handlers_disconnect_matched(record->Window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
                                              nullptr, Data(record->Handle));

@@ -91,6 +91,11 @@ struct WindowRecord {
     RECT Requested{};
     guint SettleTimer = 0;
     RECT Reported{};
+    // Minimising and restoring are answered in order too: until the report
+    // of the state last asked for arrives, a contrary one is stale.
+    bool IconicPending = false;
+    bool IconicReported = false;
+    guint IconicSettleTimer = 0;
 };
 
 // Any thread.

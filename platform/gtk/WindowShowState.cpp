@@ -8,6 +8,32 @@ namespace plat::gtkbackend {
 
 namespace {
 
+void SendSizeKind(HWND hwnd, WindowRecord* record) {
+    const WPARAM kind = record->Iconic      ? SIZE_MINIMIZED
+                        : record->Maximized ? SIZE_MAXIMIZED
+                                            : SIZE_RESTORED;
+    CallProcedure(hwnd, WM_SIZE, kind, PackPoint(Width(record->Rect), Height(record->Rect)));
+}
+
+// The window manager did not report the state we asked for (it may refuse,
+// or the window is not on the screen): its last word is final.
+gboolean OnIconicSettle(gpointer data) {
+    const HWND hwnd = FromData(data);
+    WindowRecord* record = FindRecord(hwnd);
+    if (record == nullptr) {
+        return G_SOURCE_REMOVE;
+    }
+    record->IconicSettleTimer = 0;
+    record->IconicPending = false;
+    if (gtk_widget_get_mapped(record->Window) && record->IconicReported != record->Iconic) {
+        record->Iconic = record->IconicReported;
+        SendSizeKind(hwnd, record);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+constexpr guint ICONIC_SETTLE_MS = 1000;
+
 void SetIconic(HWND hwnd, bool iconic) {
     WindowRecord* record = FindRecord(hwnd);
     if (record == nullptr) {
@@ -19,6 +45,11 @@ void SetIconic(HWND hwnd, bool iconic) {
     } else {
         gtk_window_deiconify(window);
     }
+    record->IconicPending = true;
+    if (record->IconicSettleTimer != 0) {
+        g_source_remove(record->IconicSettleTimer);
+    }
+    record->IconicSettleTimer = g_timeout_add(ICONIC_SETTLE_MS, OnIconicSettle, Data(hwnd));
     if (record->Iconic != iconic) {
         record->Iconic = iconic;
         CallProcedure(hwnd, WM_SIZE, iconic ? SIZE_MINIMIZED : SIZE_RESTORED,
@@ -100,8 +131,21 @@ gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     if (record == nullptr) {
         return FALSE;
     }
-    const bool iconic = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    bool iconic = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
     const bool maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    record->IconicReported = iconic;
+    if (record->IconicPending) {
+        if (iconic == record->Iconic) {
+            // The answer to our last request: from now on its word counts.
+            record->IconicPending = false;
+            if (record->IconicSettleTimer != 0) {
+                g_source_remove(record->IconicSettleTimer);
+                record->IconicSettleTimer = 0;
+            }
+        } else {
+            iconic = record->Iconic;
+        }
+    }
     if (maximized != record->Maximized && record->RequestPending) {
         // The window manager now chooses the geometry; ours is void.
         record->RequestPending = false;
@@ -118,8 +162,7 @@ gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
     if (iconic != record->Iconic || maximized != record->Maximized) {
         record->Iconic = iconic;
         record->Maximized = maximized;
-        const WPARAM kind = iconic ? SIZE_MINIMIZED : maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
-        CallProcedure(hwnd, WM_SIZE, kind, PackPoint(Width(record->Rect), Height(record->Rect)));
+        SendSizeKind(hwnd, record);
     }
     return FALSE;
 }

@@ -4,11 +4,15 @@
 #include "platform/Cursor.h"
 #include "platform/MessageLoop.h"
 #include "platform/Surface.h"
+#include "platform/gtk/GtkWindowInternals.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+// Last: X11 defines macros (None, Bool) that clash with ordinary names.
+#include <gdk/gdkx.h>
 
 using namespace kelvotest;
 
@@ -194,6 +198,33 @@ TEST_F(WindowTest, MinimiseAndRestore) {
     EXPECT_FALSE(plat::IsIconic(hwnd));
     PumpFor(300);
     EXPECT_FALSE(plat::IsIconic(hwnd));
+}
+
+// The window manager answers in order: its word on the minimising arrives
+// after the restore was asked for, and must not undo it.
+TEST_F(WindowTest, RestoreRightAfterMinimiseStaysRestored) {
+    HWND hwnd = Make(100, 100, 120, 80);
+    ShowAndSettle(hwnd);
+    plat::ShowWindow(hwnd, SW_MINIMIZE);
+    plat::ShowWindow(hwnd, SW_RESTORE);
+    Log().clear();
+    bool seenIconic = false;
+    PumpUntil(
+        [&] {
+            seenIconic = seenIconic || plat::IsIconic(hwnd);
+            return false;
+        },
+        1500);
+    EXPECT_FALSE(seenIconic);
+    for (const Seen& seen : Log()) {
+        EXPECT_FALSE(seen.Message == WM_SIZE && seen.WParam == SIZE_MINIMIZED)
+            << "a stale report minimised the window again";
+    }
+    // Minimised by the window manager itself, it is minimised.
+    ASSERT_TRUE(
+        Shell("xdotool windowminimize " + std::to_string(GDK_WINDOW_XID(gtk_widget_get_window(
+                                              GTK_WIDGET(plat::gtkbackend::GetGtkWindow(hwnd)))))));
+    EXPECT_TRUE(PumpUntil([&] { return plat::IsIconic(hwnd); }));
 }
 
 // Paints the whole client area in one colour on every WM_PAINT.
