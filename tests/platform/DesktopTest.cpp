@@ -115,8 +115,12 @@ TEST_F(DesktopTest, MessagesFromAnotherProcessReachEveryWindowOfTheClass) {
     seen = Find(hidden, WM_USER + 201);
     EXPECT_EQ(seen->WParam, WPARAM{4294967295u});
     EXPECT_EQ(seen->LParam, LPARAM{-2147483648});
+    // The window never shown hears from nobody but the posts (the shown one
+    // may get a late word from the window manager).
     for (const Seen& message : Log()) {
-        EXPECT_EQ(message.Message, UINT{WM_USER + 201}) << "a stray message arrived";
+        if (message.Hwnd == hidden) {
+            EXPECT_EQ(message.Message, UINT{WM_USER + 201}) << "a stray message arrived";
+        }
     }
 
     // Posted messages go through the loop and its filters like any other.
