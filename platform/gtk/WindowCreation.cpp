@@ -82,6 +82,9 @@ void DestroyWidgets(WindowRecord* record) {
     if (record->IconicSettleTimer != 0) {
         g_source_remove(record->IconicSettleTimer);
     }
+    if (record->ShapeSettleTimer != 0) {
+        g_source_remove(record->ShapeSettleTimer);
+    }
     if (record->Window != nullptr) {
         g_signal_handlers_disconnect_matched(record->Window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
                                              nullptr, Data(record->Handle));

@@ -96,6 +96,7 @@ struct WindowRecord {
     bool IconicPending = false;
     bool IconicReported = false;
     guint IconicSettleTimer = 0;
+    guint ShapeSettleTimer = 0;
 };
 
 // Any thread.

@@ -157,16 +157,41 @@ void ApplyShapes(WindowRecord* record) {
 // when told of a change after it manages the window; shapes set while the
 // window was being mapped would leave the frame catching clicks meant to
 // fall through, so they are set again once the window is on the screen.
+namespace {
+
+void SendShapeAgain(WindowRecord* record) {
+    if (record->AppliedShape != nullptr) {
+        cairo_region_destroy(record->AppliedShape);
+        record->AppliedShape = nullptr;
+    }
+    ApplyShapes(record);
+}
+
+constexpr guint SHAPE_SETTLE_MS = 250;
+
+gboolean OnShapeSettle(gpointer data) {
+    if (WindowRecord* record = FindRecord(FromData(data))) {
+        record->ShapeSettleTimer = 0;
+        SendShapeAgain(record);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace
+
 gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer data) {
     if (WindowRecord* record = FindRecord(FromData(data))) {
         // Sent again even when unchanged: an outline the window manager
         // read before it managed the window may never reach its frame, which
         // then shows black and takes the clicks where the window is clear.
-        if (record->AppliedShape != nullptr) {
-            cairo_region_destroy(record->AppliedShape);
-            record->AppliedShape = nullptr;
+        // And once more a moment later: a compositor that took the frame's
+        // outline while the frame was still being put up goes on showing
+        // the frame's black where the window is clear until told again.
+        SendShapeAgain(record);
+        if (record->ShapeSettleTimer == 0 &&
+            (record->HasRegion || record->Layer != LayerMode::Plain)) {
+            record->ShapeSettleTimer = g_timeout_add(SHAPE_SETTLE_MS, OnShapeSettle, data);
         }
-        ApplyShapes(record);
     }
     return FALSE;
 }
