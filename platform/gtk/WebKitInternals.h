@@ -44,6 +44,8 @@ public:
     void Restart();
 
 private:
+    void StartAsking();
+    void StopAsking();
     static gboolean OnTick(gpointer data);
     static void OnResponsive(WebKitWebView* view, GParamSpec*, gpointer data);
     void Ask();

@@ -12,14 +12,38 @@ constexpr gint64 UNANSWERED_US = 3 * 1000 * 1000;
 
 CPageWatch::CPageWatch(WebKitWebView* view, std::function<void()> stuck)
     : View(view), Stuck_(std::move(stuck)), Round(std::make_shared<int>(0)) {
-    Timer = g_timeout_add(TICK_MS, OnTick, this);
+    if (gtk_widget_get_mapped(GTK_WIDGET(View))) {
+        StartAsking();
+    }
     g_signal_connect(View, "notify::is-web-process-responsive", G_CALLBACK(OnResponsive), this);
+    // A page out of sight (the login page behind the game, a game in the
+    // tray) has nobody waiting for it: asking it every second would only
+    // wake the launcher and the page while the player plays.
+    g_signal_connect_swapped(View, "map",
+                             G_CALLBACK(+[](CPageWatch* self) { self->StartAsking(); }), this);
+    g_signal_connect_swapped(View, "unmap",
+                             G_CALLBACK(+[](CPageWatch* self) { self->StopAsking(); }), this);
 }
 
 CPageWatch::~CPageWatch() {
-    ++*Round; // answers still on their way find nobody
-    g_source_remove(Timer);
+    StopAsking(); // answers still on their way find nobody
     g_signal_handlers_disconnect_by_data(View, this);
+}
+
+void CPageWatch::StartAsking() {
+    if (Timer == 0) {
+        Timer = g_timeout_add(TICK_MS, OnTick, this);
+    }
+}
+
+void CPageWatch::StopAsking() {
+    if (Timer == 0) {
+        return;
+    }
+    g_source_remove(Timer);
+    Timer = 0;
+    ++*Round;
+    AskedAt = 0;
 }
 
 void CPageWatch::Restart() {

@@ -229,6 +229,20 @@ TEST_F(BrowserPageTest, StuckPageIsReportedAndRecoveredByRefreshAndNavigate) {
     }
 }
 
+// A page nobody can see is not asked after, so it costs the launcher no
+// wakeups; once shown again, a stuck one is reported as before.
+TEST_F(BrowserPageTest, StuckPageOutOfSightIsReportedOnlyOnceShown) {
+    Load("/page");
+    Form->Entries.clear();
+    plat::ShowWindow(Window, SW_HIDE);
+    PumpFor(300);
+    Script("setTimeout(function () { for (;;) {} }, 100); 1");
+    PumpFor(5000);
+    EXPECT_EQ(Form->Count(WN_PAGE_FAILED), 0);
+    plat::ShowWindow(Window, SW_SHOW);
+    EXPECT_TRUE(PumpUntil([&] { return Form->Count(WN_PAGE_FAILED) == 1; }, 10000));
+}
+
 TEST_F(BrowserPageTest, EndedPageProcessIsReportedAndRefreshBringsThePageBack) {
     Load("/page");
     Form->Entries.clear();
