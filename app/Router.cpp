@@ -57,6 +57,7 @@ void EnterGame(CGlobalModule& module) {
     }
     plat::ShowWindow(login, SW_HIDE);
     plat::ShowWindow(back, SW_HIDE);
+    module.FormLogin.ReleaseLoginPage();
 }
 
 } // namespace

@@ -96,6 +96,12 @@ void CBrowserView::Refresh() {
     }
 }
 
+void CBrowserView::ReleasePage() {
+    if (Engine) {
+        Engine->ReleasePage();
+    }
+}
+
 std::wstring CBrowserView::GetUrl() const {
     return Url;
 }

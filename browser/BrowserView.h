@@ -37,6 +37,10 @@ public:
     // Reloads the page, reported as a navigation (WN_BEFORE_NAVIGATE, which
     // may cancel it). Like Navigate, recovers a page whose process stopped.
     void Refresh();
+    // Ends the page's process until the next Navigate or Refresh, for a view
+    // out of sight whose page is loaded anew before it shows again. Nothing
+    // is notified for it.
+    void ReleasePage();
     std::wstring GetUrl() const;
     void FocusDocument();
     // Whether pages loaded from now on may show an element full screen

@@ -171,6 +171,10 @@ void CFormLogin::ReloadLoginPage() {
     View.Navigate(GlobalModule().GetLoginUrl());
 }
 
+void CFormLogin::ReleaseLoginPage() {
+    View.ReleasePage();
+}
+
 void CFormLogin::OnWebNotify(unsigned code, WebNotifyParam, WebNotifySender) {
     switch (code) {
     case WN_DOCUMENT_COMPLETE:

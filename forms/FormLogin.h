@@ -35,6 +35,9 @@ public:
     // Back from the game: loads the login page again; from now on page
     // results no longer move anything.
     void ReloadLoginPage();
+    // Into the game: the hidden login page's process is only cost while the
+    // player plays, and ReloadLoginPage loads the page anew on the way back.
+    void ReleaseLoginPage();
     void OnWebNotify(unsigned code, WebNotifyParam param, WebNotifySender sender);
     // The first page result: the browser in place (or the retry label when
     // error), then the window centred on the work area, or shown in place

@@ -87,6 +87,11 @@ public:
     // Navigate and Reload both end a page process that stopped answering
     // and load anew in a fresh one.
     virtual void Reload() = 0;
+    // Lets the page go until the next Navigate or Reload: its process ends
+    // and its memory with it, and nothing is reported for that (no
+    // PageFailed). For a view out of sight whose page will be loaded anew
+    // anyway. Reload loads the last shown address again.
+    virtual void ReleasePage() = 0;
 
     // Keyboard focus into the document, unless something inside the view
     // (a script dialog's field) already has it. The engine does this itself

@@ -40,8 +40,12 @@ public:
     CPageWatch& operator=(const CPageWatch&) = delete;
 
     bool Stuck() const { return IsStuck; }
-    // The page now runs in a fresh process: forget the old one's state.
+    // The page now runs in a fresh process: forget the old one's state, and
+    // ask again (while the view is on screen) if paused.
     void Restart();
+    // No questions until Restart: the page's process was ended on purpose,
+    // and a question to nobody must not count as a stuck page.
+    void Pause();
 
 private:
     void StartAsking();
@@ -57,6 +61,7 @@ private:
     gint64 AskedAt = 0;         // 0 when no question is open
     std::shared_ptr<int> Round; // answers to an older round are ignored
     bool IsStuck = false;
+    bool Paused = false;
 };
 
 } // namespace plat::gtkbackend

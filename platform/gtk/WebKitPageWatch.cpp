@@ -31,7 +31,7 @@ CPageWatch::~CPageWatch() {
 }
 
 void CPageWatch::StartAsking() {
-    if (Timer == 0) {
+    if (Timer == 0 && !Paused) {
         Timer = g_timeout_add(TICK_MS, OnTick, this);
     }
 }
@@ -50,6 +50,18 @@ void CPageWatch::Restart() {
     ++*Round;
     AskedAt = 0;
     IsStuck = false;
+    if (Paused) {
+        Paused = false;
+        if (gtk_widget_get_mapped(GTK_WIDGET(View))) {
+            StartAsking();
+        }
+    }
+}
+
+void CPageWatch::Pause() {
+    StopAsking();
+    Paused = true;
+    IsStuck = false;
 }
 
 gboolean CPageWatch::OnTick(gpointer data) {
@@ -64,7 +76,7 @@ gboolean CPageWatch::OnTick(gpointer data) {
 
 void CPageWatch::OnResponsive(WebKitWebView* view, GParamSpec*, gpointer data) {
     auto* self = static_cast<CPageWatch*>(data);
-    if (!webkit_web_view_get_is_web_process_responsive(view) && !self->IsStuck) {
+    if (!webkit_web_view_get_is_web_process_responsive(view) && !self->IsStuck && !self->Paused) {
         self->MarkStuck();
     }
 }

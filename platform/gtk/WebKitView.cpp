@@ -19,7 +19,9 @@
 // - print: handled, so no print dialog ever opens. enter-/leave-fullscreen:
 //   handled, so the engine never changes the window; the host does. script-dialog: the engine's own
 //   in-view dialog, but titled with the launcher window's title instead of the page address.
-// - web-process-terminated and the page watch: the page failed.
+// - web-process-terminated and the page watch: the page failed, unless the
+//   process was ended by the view itself (a stuck page it recovers, or a
+//   page it let go).
 #include "platform/TextCodec.h"
 #include "platform/Window.h"
 #include "platform/gtk/GtkWindowInternals.h"
@@ -279,6 +281,7 @@ public:
             return true;
         }
         RecoverIfStuck();
+        Unrelease();
         Pending = {};
         // The posting page has no address of its own, so the view reports
         // nothing for it; the post itself arrives as an announced navigation.
@@ -302,6 +305,29 @@ public:
         }
         Pending = uri;
         webkit_web_view_reload(View);
+    }
+
+    void ReleasePage() override {
+        if (!Live() || ProcessGone) {
+            return; // no process to end
+        }
+        Pending.clear();
+        if (FullScreen) {
+            const auto alive = Alive;
+            FullScreen = false;
+            Events.FullScreenLeft();
+            if (!*alive || !Live()) {
+                return;
+            }
+        }
+        // No page to ask until the next load brings a fresh process.
+        if (Watch) {
+            Watch->Pause();
+        }
+        ProcessGone = true;
+        Released = true;
+        ++EndsExpected;
+        webkit_web_view_terminate_web_process(View);
     }
 
     void FocusDocument() override {
@@ -391,6 +417,7 @@ private:
 
     void Load(const std::string& uri) {
         RecoverIfStuck();
+        Unrelease();
         Pending = uri;
         webkit_web_view_load_uri(View, uri.c_str());
     }
@@ -406,6 +433,17 @@ private:
         webkit_web_view_terminate_web_process(View);
         Watch->Restart();
         return true;
+    }
+
+    // A load after ReleasePage runs in the fresh process the engine starts
+    // for it; that one is watched again.
+    void Unrelease() {
+        if (Released) {
+            Released = false;
+            if (Watch) {
+                Watch->Restart();
+            }
+        }
     }
 
     void OnStuck() {
@@ -655,6 +693,9 @@ private:
         auto* self = static_cast<CWebKitView*>(data);
         self->LoadFailed = true;
         self->Pending.clear();
+        if (self->Released) {
+            return TRUE; // a load cut short by letting the page go is no failure
+        }
         // An address of a kind the engine does not load (mailto:, a custom
         // scheme) is no network failure.
         bool aborted =
@@ -752,6 +793,7 @@ private:
     bool ProcessGone = false; // the page process ended; nothing is shown
     bool Reported = false;    // the current failure has been reported
     int EndsExpected = 0;     // processes we ended ourselves
+    bool Released = false;    // ReleasePage ended the process; no load since
     bool HttpErrorPending = false;
     bool LoadFailed = false;
     bool ScrollBarsHidden = false;

@@ -261,6 +261,35 @@ TEST_F(BrowserPageTest, EndedPageProcessIsReportedAndRefreshBringsThePageBack) {
     EXPECT_EQ(Script("document.title"), "Page");
 }
 
+// A page let go ends its process without a word to the form, even while the
+// view is on screen and its page would otherwise be asked after; the next
+// load of either kind brings the page back in a fresh process.
+TEST_F(BrowserPageTest, ReleasedPageEndsItsProcessSilentlyAndComesBackOnTheNextLoad) {
+    for (const bool refresh : {true, false}) {
+        SCOPED_TRACE(refresh ? "Refresh" : "Navigate");
+        Load("/page");
+        Form->Entries.clear();
+        const std::size_t before = WebProcessesOf(getpid()).size();
+        ASSERT_GT(before, 0u);
+        View->ReleasePage();
+        EXPECT_TRUE(PumpUntil([&] { return WebProcessesOf(getpid()).size() == before - 1; }));
+        PumpFor(5000); // longer than a question to the page may go unanswered
+        EXPECT_EQ(Form->Count(WN_PAGE_FAILED), 0);
+        EXPECT_EQ(Form->Count(WN_NAVIGATE_ERROR), 0);
+        View->ReleasePage(); // nothing left to end: no effect
+        const int hits = Server->Hits("/page");
+        if (refresh) {
+            View->Refresh();
+        } else {
+            View->Navigate(Server->WideUrl("/page"));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return Form->Count(WN_DOCUMENT_COMPLETE) == 1; }, 15000));
+        EXPECT_EQ(Server->Hits("/page"), hits + 1);
+        EXPECT_EQ(Script("document.title"), "Page");
+        EXPECT_EQ(Form->Count(WN_PAGE_FAILED), 0);
+    }
+}
+
 TEST_F(BrowserPageTest, DownloadsGoToTheDesktopsBrowser) {
     struct Case {
         const char* How;

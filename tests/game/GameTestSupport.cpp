@@ -251,6 +251,9 @@ CGameStage::CGameStage(CGameSite& site) {
     Module->FormLogin.SetRect(&LOGIN_RECT);
     Module->FormLogin.InitWindow();
     ShowOffscreen(Module->FormLogin);
+    // The player enters the game from a login page that has been asked for;
+    // entering sooner would end the login view's load before it went out.
+    EXPECT_TRUE(PumpUntil([&] { return site.Hits("/client") >= 1; }));
 }
 
 CGameStage::~CGameStage() {

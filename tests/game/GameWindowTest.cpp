@@ -257,6 +257,8 @@ TEST_F(GameWindowTest, CloseButtonAndCloseRequestAskFirst) {
 
 TEST_F(GameWindowTest, PageThatReturnsToLoginClosesWithoutAQuestion) {
     ASSERT_TRUE(Stage->WaitForGamePage(*Game));
+    CFormLogin& form = Stage->Module->FormLogin;
+    const std::wstring status = form.StatusLabel.Text;
     // The login page exactly as it was asked for at start.
     const std::wstring& login = Stage->Module->LoginUrl;
     const std::string loginRequest(login.begin() + login.find(L"/client"), login.end());
@@ -270,6 +272,9 @@ TEST_F(GameWindowTest, PageThatReturnsToLoginClosesWithoutAQuestion) {
     // The login view's own request may still be on its way when the game
     // page has arrived.
     ASSERT_TRUE(PumpUntil([&] { return loginRequests() >= 1; })) << loginRequest;
+    // While the game is played, the login page behind it keeps no process.
+    EXPECT_TRUE(PumpUntil([] { return WebProcessesOf(getpid()).size() == 1; }))
+        << WebProcessesOf(getpid()).size() << " page processes";
     const int before = loginRequests();
     CBoxAnswerer boxes(GTK_RESPONSE_NO);
     // The page's own navigation: the form is closed inside the browser event.
@@ -280,6 +285,9 @@ TEST_F(GameWindowTest, PageThatReturnsToLoginClosesWithoutAQuestion) {
     EXPECT_TRUE(plat::IsWindowVisible(Stage->Back()));
     EXPECT_TRUE(Stage->Module->FormLogin.ReturnedFromGame);
     EXPECT_TRUE(PumpUntil([&] { return loginRequests() == before + 1; }));
+    // The page that was let go is no failure to the form: no retry label.
+    PumpFor(500);
+    EXPECT_EQ(form.StatusLabel.Text, status);
 }
 
 // A second handler on the game page's notifications, called right after
