@@ -75,6 +75,28 @@ public:
         return false;
     }
     bool WaitReady() const { return WaitForLine("ready"); }
+    // How often a whole line has been printed so far: a switch's line may
+    // stand in the output already from an earlier switch.
+    int CountLines(const std::string& line) const {
+        const std::string out = "\n" + Out();
+        int count = 0;
+        for (size_t at = out.find("\n" + line + "\n"); at != std::string::npos;
+             at = out.find("\n" + line + "\n", at + 1)) {
+            ++count;
+        }
+        return count;
+    }
+    bool WaitForMoreLines(const std::string& line, int before,
+                          std::chrono::milliseconds limit = 10s) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (CountLines(line) > before) {
+                return true;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
 
     // The exit code, or -1 when it did not end in time.
     int Finish(std::chrono::milliseconds limit = 10s) {
@@ -177,11 +199,16 @@ TEST(DemoSiteTest, LoginPageFailsAndComesBackByEndpointAndBySignal) {
     EXPECT_EQ(Get(47801, "/__demo/client-fail?on=yes").Status, 400);
     EXPECT_EQ(Get(47801, "/__demo/client-fail").Body, "client-fail on\n");
 
+    // The endpoint's switches above printed the same lines already.
+    const std::string back = "switch: the login page /client is back";
+    const std::string fails = "switch: the login page /client now fails (503)";
+    const int backBefore = site.CountLines(back);
     site.Signal(SIGUSR2);
-    ASSERT_TRUE(site.WaitForLine("switch: the login page /client is back"));
+    ASSERT_TRUE(site.WaitForMoreLines(back, backBefore));
     EXPECT_EQ(Get(47801, "/client").Status, 200);
+    const int failsBefore = site.CountLines(fails);
     site.Signal(SIGUSR1);
-    ASSERT_TRUE(site.WaitForLine("switch: the login page /client now fails (503)"));
+    ASSERT_TRUE(site.WaitForMoreLines(fails, failsBefore));
     EXPECT_EQ(Get(47801, "/client").Status, 503);
 }
 
