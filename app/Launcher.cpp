@@ -80,17 +80,21 @@ int RunLauncher() {
         return RunMessageLoop();
     }
 
+    BuildLoginStage(module);
+    if (!plat::IsWindow(module.FormLogin.GetHwnd())) {
+        return LAUNCHER_EXIT_NO_WINDOW;
+    }
+    LaunchIconAnimate();
+    return RunMessageLoop();
+}
+
+void BuildLoginStage(CGlobalModule& module) {
     module.FormBack.SetRect(&LOGIN_SCREEN_RECT);
     module.FormBack.InitWindow();
     ShowOffscreen(module.FormBack);
     module.FormLogin.SetRect(&LOGIN_SCREEN_RECT);
     module.FormLogin.InitWindow();
     ShowOffscreen(module.FormLogin);
-    if (!plat::IsWindow(module.FormLogin.GetHwnd())) {
-        return LAUNCHER_EXIT_NO_WINDOW;
-    }
-    LaunchIconAnimate();
-    return RunMessageLoop();
 }
 
 int RunMessageLoop() {

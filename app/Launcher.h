@@ -12,6 +12,12 @@ bool RegisterWindowClass(HINSTANCE instance);
 // runs the message loop; returns the loop's exit code.
 int RunLauncher();
 
+class CGlobalModule;
+
+// The backdrop and the login window at their size, both created and kept
+// out of sight until the login page's first result places them.
+void BuildLoginStage(CGlobalModule& module);
+
 // Pumps messages until the quit message, with the application object as
 // the one message filter; returns the quit message's code.
 int RunMessageLoop();

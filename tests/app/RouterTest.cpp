@@ -29,7 +29,6 @@ const fs::path TestRoot = TestHomeFolder();
 
 constexpr wchar_t TEST_WINDOW_CLASS[] = L"MydexilRouterTest";
 constexpr int DRAINED = 77;
-const RECT LOGIN_RECT{0, 0, 1164, 704};
 
 // Every message the class procedure saw, with what the router answered and
 // whether the target's form knew its window at that moment.
@@ -84,12 +83,7 @@ protected:
     }
 
     void StartLoginStage() {
-        Module->FormBack.SetRect(&LOGIN_RECT);
-        Module->FormBack.InitWindow();
-        ShowOffscreen(Module->FormBack);
-        Module->FormLogin.SetRect(&LOGIN_RECT);
-        Module->FormLogin.InitWindow();
-        ShowOffscreen(Module->FormLogin);
+        BuildLoginStage(*Module);
         ASSERT_TRUE(plat::IsWindow(Login()));
         ASSERT_TRUE(plat::IsWindow(Back()));
     }

@@ -21,7 +21,6 @@ namespace gametest {
 namespace {
 
 constexpr wchar_t GAME_TEST_CLASS[] = L"MydexilGameTest";
-const RECT LOGIN_RECT{0, 0, 1164, 704};
 
 const char* GAME_PAGE = R"(<!DOCTYPE html><html><head><meta charset="utf-8">
 <title>勇者之城 第12区</title><script src="/cached.js"></script></head>
@@ -245,12 +244,7 @@ CGameStage::CGameStage(CGameSite& site) {
     Module = std::make_unique<CGlobalModule>(site.Url("/client"));
     Module->WindowClass = GAME_TEST_CLASS;
     Module->Title = L"kelvoVarnhold";
-    Module->FormBack.SetRect(&LOGIN_RECT);
-    Module->FormBack.InitWindow();
-    ShowOffscreen(Module->FormBack);
-    Module->FormLogin.SetRect(&LOGIN_RECT);
-    Module->FormLogin.InitWindow();
-    ShowOffscreen(Module->FormLogin);
+    BuildLoginStage(*Module);
     // The player enters the game from a login page that has been asked for;
     // entering sooner would end the login view's load before it went out.
     EXPECT_TRUE(PumpUntil([&] { return site.Hits("/client") >= 1; }));
