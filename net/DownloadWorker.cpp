@@ -9,35 +9,15 @@
 #include "state/TextUtil.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <limits>
 #include <new>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
 std::wstring LastUrlSegment(const std::wstring& url) {
     const size_t slash = url.rfind(L'/');
     return slash == std::wstring::npos ? std::wstring() : url.substr(slash + 1);
-}
-
-bool WriteAll(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        const ssize_t written = ::write(fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (written == 0) {
-            return false;
-        }
-        data += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 } // namespace
@@ -121,10 +101,10 @@ void CDownloadWorker::ProcessTask(std::unique_ptr<DownloadTask> task) {
             return;
         }
     }
-    // unlink, not remove: a task that failed before naming its destination
-    // still holds the folder, which must survive.
+    // A task that failed before naming its destination still holds the
+    // folder, which must survive: only a file is deleted.
     if (!task->FilePath.empty() && task->DeleteOnFailure) {
-        ::unlink(plat::WideToUtf8(task->FilePath).c_str());
+        plat::DeleteOutput(plat::WideToUtf8(task->FilePath));
     }
 }
 
@@ -192,7 +172,7 @@ int32_t CDownloadWorker::Transfer(DownloadTask& task) {
     if (!part.Create(plat::WideToUtf8(task.FilePath))) {
         return DL_ERR_CREATE_FILE;
     }
-    const int32_t result = CopyBody(*session, task, part.Fd(), length);
+    const int32_t result = CopyBody(*session, task, part.File(), length);
     return result == DL_OK ? part.Commit() : result;
 }
 
@@ -224,7 +204,7 @@ void CDownloadWorker::NameDestination(DownloadTask& task) {
     task.DestinationNamed = true;
 }
 
-int32_t CDownloadWorker::CopyBody(IHttpSession& session, DownloadTask& task, int fd,
+int32_t CDownloadWorker::CopyBody(IHttpSession& session, DownloadTask& task, plat::OutputFile file,
                                   uint64_t length) {
     // Bytes go to disk as they arrive, many blocks at a time on a fast line,
     // while progress is still told once per read block.
@@ -261,7 +241,7 @@ int32_t CDownloadWorker::CopyBody(IHttpSession& session, DownloadTask& task, int
                                       : (toldBlocks + 1) * DL_READ_BLOCK_SIZE;
             Notify(task, DL_PROGRESS, 0, ProgressPercent(length, length - upTo));
         }
-        if (!WriteAll(fd, buffer.get(), got)) {
+        if (!plat::WriteOutput(file, buffer.get(), got)) {
             return DL_ERR_WRITE;
         }
     }

@@ -6,6 +6,7 @@
 #include "net/Event.h"
 #include "net/ThreadHolder.h"
 #include "net/TransferOptions.h"
+#include "platform/FileOutput.h"
 
 #include <chrono>
 #include <cstdint>
@@ -60,8 +61,9 @@ public:
     static unsigned ThreadProc(void* worker);
 
     // The copy loop of Transfer: moves a body of `length` bytes from the
-    // session to fd as it arrives, with a progress notification per read block.
-    int32_t CopyBody(IHttpSession& session, DownloadTask& task, int fd, uint64_t length);
+    // session to file as it arrives, with a progress notification per read block.
+    int32_t CopyBody(IHttpSession& session, DownloadTask& task, plat::OutputFile file,
+                     uint64_t length);
 
     CThreadHolder Holder;
     CHTTPDownloader* Owner;

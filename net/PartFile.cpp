@@ -4,12 +4,6 @@
 #include "platform/TextCodec.h"
 #include "state/TextUtil.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr int CREATE_TRIES = 8;
@@ -20,31 +14,28 @@ constexpr size_t MAX_BASE_IN_TEMPORARY = 200;
 } // namespace
 
 CPartFile::~CPartFile() {
-    if (Descriptor >= 0) {
-        ::close(Descriptor);
+    if (Output != plat::INVALID_OUTPUT) {
+        plat::CloseOutput(Output);
     }
     if (!Temporary.empty()) {
-        ::unlink(Temporary.c_str());
+        plat::DeleteOutput(Temporary);
     }
 }
 
 bool CPartFile::Create(const std::string& destination) {
-    if (Descriptor >= 0) {
+    if (Output != plat::INVALID_OUTPUT) {
         return false;
     }
-    struct stat existing;
-    if (::stat(destination.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    if (plat::KindOfPath(destination) == plat::PathKind::PATH_OTHER) {
         // A device or pipe takes the bytes as they come and must never be
         // replaced by a file; a folder fails here as it always did.
-        Descriptor = ::open(destination.c_str(), O_WRONLY | O_CLOEXEC);
+        Output = plat::OpenExistingOutput(destination);
         Destination = destination;
-        return Descriptor >= 0;
+        return Output != plat::INVALID_OUTPUT;
     }
-    const size_t slash = destination.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : destination.substr(0, slash + 1);
-    const std::string base =
-        slash == std::string::npos ? destination : destination.substr(slash + 1);
+    const size_t nameAt = plat::FileNameOffset(destination);
+    const std::string folder = destination.substr(0, nameAt);
+    const std::string base = destination.substr(nameAt);
     if (base.empty() || base == "." || base == "..") {
         return false;
     }
@@ -52,14 +43,15 @@ bool CPartFile::Create(const std::string& destination) {
         // Hidden, and named after the destination so a leftover explains itself.
         const std::string candidate = folder + "." + base.substr(0, MAX_BASE_IN_TEMPORARY) + "." +
                                       plat::WideToUtf8(NewGuidText()).substr(0, 13) + ".part";
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
+        bool exists = false;
+        const plat::OutputFile file = plat::CreateNewOutput(candidate, exists);
+        if (file != plat::INVALID_OUTPUT) {
             Destination = destination;
             Temporary = candidate;
-            Descriptor = fd;
+            Output = file;
             return true;
         }
-        if (errno != EEXIST) {
+        if (!exists) {
             return false;
         }
     }
@@ -67,19 +59,19 @@ bool CPartFile::Create(const std::string& destination) {
 }
 
 int32_t CPartFile::Commit() {
-    if (Descriptor < 0) {
+    if (Output == plat::INVALID_OUTPUT) {
         return DL_ERR_WRITE;
     }
     // Some file systems only report a failed write when the file is closed.
-    const int closed = ::close(Descriptor);
-    Descriptor = -1;
-    if (closed != 0) {
+    const bool closed = plat::CloseOutput(Output);
+    Output = plat::INVALID_OUTPUT;
+    if (!closed) {
         return DL_ERR_WRITE;
     }
     if (Temporary.empty()) {
         return DL_OK;
     }
-    if (std::rename(Temporary.c_str(), Destination.c_str()) != 0) {
+    if (!plat::MoveOutputOver(Temporary, Destination)) {
         return DL_ERR_CREATE_FILE;
     }
     Temporary.clear();

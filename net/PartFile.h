@@ -4,6 +4,8 @@
 // downloads to the same destination never mix their bytes.
 #pragma once
 
+#include "platform/FileOutput.h"
+
 #include <cstdint>
 #include <string>
 
@@ -20,7 +22,7 @@ public:
     // directly. False when nothing can be opened, as for a destination
     // without a file name.
     bool Create(const std::string& destination);
-    int Fd() const { return Descriptor; }
+    plat::OutputFile File() const { return Output; }
     // Closes the file and puts it in place of the destination. Returns a
     // download result: DL_OK, DL_ERR_WRITE when the data did not reach the
     // disk, or DL_ERR_CREATE_FILE when the destination cannot be replaced.
@@ -31,5 +33,5 @@ public:
 private:
     std::string Destination;
     std::string Temporary;
-    int Descriptor = -1;
+    plat::OutputFile Output = plat::INVALID_OUTPUT;
 };
