@@ -127,9 +127,8 @@ BOOL CBrowserView::PreTranslateMessage(MSG* msg) {
     if (!keyboard && !mouse) {
         return 0;
     }
-    if (msg->hwnd != Engine->GetHandle()) {
-        return 0;
-    }
+    // Whether the message is the view's is the engine's to say: its window
+    // may hold windows of the engine's own.
     return Engine->TranslateAccelerator(*msg) ? 1 : 0;
 }
 

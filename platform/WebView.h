@@ -97,8 +97,10 @@ public:
     // (a script dialog's field) already has it. The engine does this itself
     // whenever the view receives the focus.
     virtual void FocusDocument() = 0;
-    // A keyboard or mouse message addressed to the view before its normal
-    // delivery: true when the engine consumed it.
+    // A keyboard or mouse message before its normal delivery: true when it
+    // was addressed to the view (its handle or a window of the engine's
+    // inside it) and the engine consumed it. Messages for anything else are
+    // never consumed.
     virtual bool TranslateAccelerator(const MSG& msg) = 0;
 
     // From now on dropping files, links or text on the view does nothing.
