@@ -1,4 +1,7 @@
-// Process entry point of the launcher.
+// The launcher's run from its process entry to its end; each backend's
+// EntryPoint.cpp calls it with the program's module handle.
+#include "app/Main.h"
+
 #include "app/GlobalModule.h"
 #include "app/InfoOptions.h"
 #include "app/Launcher.h"
@@ -45,7 +48,7 @@ std::wstring LoadText(HINSTANCE instance, UINT id) {
 
 } // namespace
 
-int main() {
+int LauncherMain(HINSTANCE instance) {
     // Without a display no window can exist, and without a window nothing
     // would ever end the message loop.
     if (!plat::InitializePlatform()) {
@@ -53,7 +56,6 @@ int main() {
         return LAUNCHER_EXIT_NO_WINDOW;
     }
     CGlobalModule& module = GlobalModule();
-    HINSTANCE instance = nullptr;
     module.Instance = instance;
     module.Title = LoadText(instance, IDS_APP_TITLE);
     module.WindowClass = LoadText(instance, IDS_WINDOW_CLASS);

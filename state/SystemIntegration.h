@@ -5,7 +5,7 @@
 
 #include <string>
 
-// The login start entry lives in the XDG autostart folder. Any file of that
+// The login start entry (platform/AutoStart.h). Any entry of the launcher's
 // name counts as enabled, whatever it holds, so a hand-edited entry still
 // shows as checked and can be removed from the menu.
 bool IsAutoStartEnabled();
@@ -14,7 +14,8 @@ bool SetAutoStart(bool add);
 bool AddAutoStart(const std::wstring& executablePath);
 // False when there was no entry to remove.
 bool RemoveAutoStart();
-// Where the entry is written: $XDG_CONFIG_HOME/autostart/kelvoVarnhold.desktop.
+// Where the entry is written: $XDG_CONFIG_HOME/autostart/kelvoVarnhold.desktop
+// on the Linux desktop.
 std::wstring GetAutoStartEntryPath();
 
 // The desktop's handler for the address; x-www-browser, then xdg-open, when

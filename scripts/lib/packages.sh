@@ -9,6 +9,9 @@ KELVO_PACKAGES=(
   glib-networking gsettings-desktop-schemas
   fonts-wqy-zenhei fonts-noto-cjk
   desktop-file-utils appstream lintian fakeroot
+  # The Windows program: cross compilers, Wine to test it, GoogleTest's
+  # sources to cross-build, the installer and its signing.
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest nsis osslsigncode
 )
 
 kelvo_install_packages() {

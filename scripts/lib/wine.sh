@@ -1,0 +1,45 @@
+# A private Wine prefix for running the cross-built Windows programs:
+#   kelvo_wine_start [folder]   makes the prefix (a fresh temporary folder
+#                               when none is given), keeps its wineserver
+#                               running and exports what scripts/lib/wine-run
+#                               and the tests need;
+#   kelvo_wine_stop             ends that wineserver and removes the prefix
+#                               if kelvo_wine_start made it.
+# Nothing outside the prefix is touched: no menu entries, no add-on
+# downloads, no messages from Wine itself.
+
+KELVO_WINE=/usr/lib/wine/wine64
+
+kelvo_wine_start() {
+  local folder=${1:-}
+  if [ -z "$folder" ]; then
+    folder=$(mktemp -d /tmp/kelvo-wine.XXXXXX)
+    KELVO_WINE_OWNED=$folder
+  else
+    mkdir -p "$folder"
+    KELVO_WINE_OWNED=
+  fi
+  export WINEPREFIX=$folder WINEARCH=win64 WINEDEBUG=-all
+  # Menu entries in the home folder (winemenubuilder), and the .NET and HTML
+  # engine add-ons Wine would offer to download while it sets up a prefix.
+  export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d"
+  # Kept running until kelvo_wine_stop, so each program starts in well
+  # under a second instead of bringing up a server of its own.
+  wineserver -p
+  if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
+    WINEDLLOVERRIDES="$WINEDLLOVERRIDES;mshtml=d" "$KELVO_WINE" wineboot -i >/dev/null 2>&1 || {
+      echo "wine: setting up the prefix in $WINEPREFIX failed" >&2
+      return 1
+    }
+  fi
+}
+
+kelvo_wine_stop() {
+  [ -n "${WINEPREFIX:-}" ] || return 0
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  if [ -n "${KELVO_WINE_OWNED:-}" ] && [ "$KELVO_WINE_OWNED" = "$WINEPREFIX" ]; then
+    rm -rf "$KELVO_WINE_OWNED"
+  fi
+  unset WINEPREFIX KELVO_WINE_OWNED
+}
