@@ -2,6 +2,7 @@
 // that several launcher processes may update at once.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace plat {
@@ -21,7 +22,7 @@ bool ReplaceFileAtomically(const std::wstring& path, const std::string& bytes);
 
 // An exclusive advisory lock on lockPath (created when missing), held until
 // the object is destroyed. Blocks while another holder, in this or another
-// process, has it.
+// process, has it. The system drops the lock of a process that is killed.
 class CFileLock {
 public:
     explicit CFileLock(const std::wstring& lockPath);
@@ -29,10 +30,12 @@ public:
     CFileLock(const CFileLock&) = delete;
     CFileLock& operator=(const CFileLock&) = delete;
 
-    bool IsHeld() const { return Fd >= 0; }
+    bool IsHeld() const { return Handle >= 0; }
 
 private:
-    int Fd = -1;
+    // The open lock file: a descriptor, or a Windows HANDLE (whose invalid
+    // value is -1 too).
+    std::intptr_t Handle = -1;
 };
 
 } // namespace plat

@@ -1,6 +1,6 @@
 #include "state/DataPaths.h"
 
-#include "platform/TextCodec.h"
+#include "platform/FilePath.h"
 #include "platform/UserFolders.h"
 
 #include <filesystem>
@@ -9,14 +9,16 @@
 
 namespace {
 
-constexpr wchar_t PATH_SEPARATOR = L'/';
-constexpr const wchar_t* DATA_VENDOR_FOLDER = L"kelvo游戏/";
+// The system's own separator: a backslash on Windows, where other programs read
+// these paths too, '/' elsewhere.
+constexpr wchar_t PATH_SEPARATOR = std::filesystem::path::preferred_separator;
+constexpr const wchar_t* DATA_VENDOR_FOLDER = L"kelvo游戏";
 constexpr const wchar_t* DATA_PRODUCT_FOLDER = L"kelvo_vhld";
 
 // Prefix-by-prefix creation keeps the result meaningful for every folder
 // on the way, not just the last one.
 bool MakeFolder(const std::wstring& path) {
-    const std::filesystem::path native(plat::WideToUtf8(path));
+    const std::filesystem::path native = plat::ToFilePath(path);
     std::error_code error;
     if (std::filesystem::is_directory(native, error)) {
         return true;
@@ -40,11 +42,12 @@ bool EnsureDirectoryExists(const std::wstring& path) {
     if (path.empty()) {
         return false;
     }
+    // A prefix that is no folder of its own ("\\" and "\\server\" of a
+    // network share) fails here and is passed over; a real failure on the
+    // way leaves the last folder missing, and that is what counts.
     for (size_t p = path.find(PATH_SEPARATOR); p != std::wstring::npos;
          p = path.find(PATH_SEPARATOR, p + 1)) {
-        if (!MakeFolder(path.substr(0, p + 1))) {
-            return false;
-        }
+        MakeFolder(path.substr(0, p + 1));
     }
     return MakeFolder(path);
 }
@@ -57,8 +60,8 @@ std::wstring GetDataFolder() {
         if (!plat::GetRoamingDataFolder(roaming) || roaming.empty()) {
             return;
         }
-        cached = AddTrailingBackslash(roaming) + DATA_VENDOR_FOLDER + DATA_PRODUCT_FOLDER +
-                 PATH_SEPARATOR;
+        cached = AddTrailingBackslash(roaming) + DATA_VENDOR_FOLDER + PATH_SEPARATOR +
+                 DATA_PRODUCT_FOLDER + PATH_SEPARATOR;
         EnsureDirectoryExists(cached);
     });
     return cached;
@@ -74,7 +77,7 @@ std::wstring GetUpgradeFolder() {
     if (folder.empty()) {
         return {};
     }
-    std::wstring path = folder + L"/Upgrade/";
+    std::wstring path = folder + PATH_SEPARATOR + L"Upgrade" + PATH_SEPARATOR;
     EnsureDirectoryExists(path);
     return path;
 }

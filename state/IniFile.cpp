@@ -1,5 +1,6 @@
 #include "state/IniFile.h"
 
+#include "platform/ProfileText.h"
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 #include "state/TextUtil.h"
@@ -180,11 +181,12 @@ std::wstring CIniFile::ReadString(const std::wstring& section, const std::wstrin
     if (Path.empty()) {
         return CutValue(def);
     }
-    std::string bytes;
-    if (plat::ReadWholeFile(Path, bytes) != plat::FileReadResult::FILE_READ_OK) {
+    std::string stored;
+    if (plat::ReadWholeFile(Path, stored) != plat::FileReadResult::FILE_READ_OK) {
         return CutValue(def);
     }
-    const std::vector<IniLine> lines = Parse(bytes);
+    plat::ProfileEncoding encoding;
+    const std::vector<IniLine> lines = Parse(plat::DecodeProfileText(stored, encoding));
     const Location where = Find(lines, Fold(TrimWide(section)), Fold(TrimWide(key)));
     if (!where.Key || !lines[*where.Key].HasValue) {
         return CutValue(def);
@@ -218,11 +220,15 @@ bool CIniFile::Update(const std::wstring& section, const std::wstring& key,
     if (!lock.IsHeld()) {
         return false;
     }
-    std::string bytes;
-    const plat::FileReadResult read = plat::ReadWholeFile(Path, bytes);
+    std::string stored;
+    const plat::FileReadResult read = plat::ReadWholeFile(Path, stored);
     if (read == plat::FileReadResult::FILE_READ_FAILED) {
         return false; // rewriting would lose whatever the file holds
     }
+    // Written back in the encoding it came in, for the other programs that
+    // share the file.
+    plat::ProfileEncoding encoding;
+    const std::string bytes = plat::DecodeProfileText(stored, encoding);
     std::vector<IniLine> lines = Parse(bytes);
     const std::string lineEnd = LineEndOf(bytes);
     const Location where = Find(lines, Fold(sectionName), Fold(keyName));
@@ -295,5 +301,5 @@ bool CIniFile::Update(const std::wstring& section, const std::wstring& key,
     if (out.rfind(BYTE_ORDER_MARK, 0) == 0) {
         out.insert(0, BYTE_ORDER_MARK);
     }
-    return plat::ReplaceFileAtomically(Path, out);
+    return plat::ReplaceFileAtomically(Path, plat::EncodeProfileText(out, encoding));
 }

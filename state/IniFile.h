@@ -3,9 +3,11 @@
 // defaults for whatever is missing, and writes that create the file, the
 // section or the key as needed while leaving every other line as it was.
 //
-// Each call reads the file afresh. Files are UTF-8; a byte-order mark and
-// CRLF line ends are accepted on read, and a rewritten file carries no
-// byte-order mark. Writes replace the file atomically under an advisory
+// Each call reads the file afresh. Files are UTF-8 on the Linux desktop; on
+// Windows they are in whichever encoding the system's profile functions
+// read (platform/ProfileText.h) and are written back in the one they had. A
+// UTF-8 byte-order mark and CRLF line ends are accepted on read; on the
+// Linux desktop a rewritten file carries no byte-order mark. Writes replace the file atomically under an advisory
 // lock on "<file>.lock", so concurrent writers in several processes keep
 // each other's changes and a crash never leaves a half-written file.
 #pragma once

@@ -1,8 +1,8 @@
 #include "state/SystemIntegration.h"
 
 #include "platform/Desktop.h"
+#include "platform/FilePath.h"
 #include "platform/Shell.h"
-#include "platform/TextCodec.h"
 #include "state/DataPaths.h"
 
 #include <filesystem>
@@ -14,11 +14,8 @@ void OpenInBrowser(const std::wstring& address) {
     if (address.empty() || address.front() == L'-') {
         return;
     }
-    if (plat::OpenWithDefaultHandler(address)) {
-        return;
-    }
-    if (!plat::StartProcess(L"x-www-browser", {address})) {
-        plat::StartProcess(L"xdg-open", {address});
+    if (!plat::OpenWithDefaultHandler(address)) {
+        plat::OpenInFallbackBrowser(address);
     }
 }
 
@@ -34,7 +31,7 @@ void LaunchIconAnimate() {
     }
     const std::wstring path = folder + L"iconAnimate.exe";
     std::error_code error;
-    if (std::filesystem::exists(plat::WideToUtf8(path), error)) {
+    if (std::filesystem::exists(plat::ToFilePath(path), error)) {
         plat::OpenWithDefaultHandler(path);
     }
 }

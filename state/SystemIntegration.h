@@ -18,8 +18,8 @@ bool RemoveAutoStart();
 // on the Linux desktop.
 std::wstring GetAutoStartEntryPath();
 
-// The desktop's handler for the address; x-www-browser, then xdg-open, when
-// the desktop has none. Failures are silent.
+// The desktop's handler for the address; the platform's fallback browser
+// (platform/Shell.h) when the desktop has none. Failures are silent.
 void OpenInBrowser(const std::wstring& address);
 // Minimises every window, or brings them back when the desktop is showing.
 void ShowDesktop();

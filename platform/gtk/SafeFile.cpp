@@ -105,23 +105,24 @@ bool ReplaceFileAtomically(const std::wstring& path, const std::string& bytes) {
 }
 
 CFileLock::CFileLock(const std::wstring& lockPath) {
-    Fd = OpenRetrying(WideToUtf8(lockPath), O_RDWR | O_CREAT, 0666);
-    if (Fd < 0) {
+    const int fd = OpenRetrying(WideToUtf8(lockPath), O_RDWR | O_CREAT, 0666);
+    if (fd < 0) {
         return;
     }
     int rc;
     do {
-        rc = ::flock(Fd, LOCK_EX);
+        rc = ::flock(fd, LOCK_EX);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
-        ::close(Fd);
-        Fd = -1;
+        ::close(fd);
+        return;
     }
+    Handle = fd;
 }
 
 CFileLock::~CFileLock() {
-    if (Fd >= 0) {
-        ::close(Fd); // closing the descriptor releases the lock
+    if (Handle >= 0) {
+        ::close(static_cast<int>(Handle)); // closing the descriptor releases the lock
     }
 }
 

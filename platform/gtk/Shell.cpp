@@ -99,30 +99,12 @@ bool OpenWithDefaultHandler(std::wstring_view target) {
     return launched != FALSE;
 }
 
-std::vector<std::wstring> SplitArguments(std::wstring_view parameters) {
-    std::vector<std::wstring> arguments;
-    std::wstring current;
-    bool inQuotes = false;
-    bool haveArgument = false;
-    for (const wchar_t c : parameters) {
-        if (c == L'"') {
-            inQuotes = !inQuotes;
-            haveArgument = true;
-        } else if ((c == L' ' || c == L'\t') && !inQuotes) {
-            if (haveArgument) {
-                arguments.push_back(current);
-                current.clear();
-                haveArgument = false;
-            }
-        } else {
-            current.push_back(c);
-            haveArgument = true;
-        }
+bool OpenInFallbackBrowser(std::wstring_view address) {
+    if (address.empty()) {
+        return false;
     }
-    if (haveArgument) {
-        arguments.push_back(current);
-    }
-    return arguments;
+    const std::wstring copy(address);
+    return StartProcess(L"x-www-browser", {copy}) || StartProcess(L"xdg-open", {copy});
 }
 
 } // namespace plat

@@ -1,7 +1,8 @@
 #include "platform/CommandLine.h"
 
+#include "platform/win32/Win32.h"
+
 #include <shellapi.h>
-#include <windows.h>
 
 namespace plat {
 

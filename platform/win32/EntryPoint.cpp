@@ -3,9 +3,9 @@
 // embedded browser control and drag and drop need in a single-threaded
 // apartment.
 #include "app/Main.h"
+#include "platform/win32/Win32.h"
 
 #include <ole2.h>
-#include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const HRESULT ole = OleInitialize(nullptr);

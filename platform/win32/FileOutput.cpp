@@ -1,8 +1,7 @@
 #include "platform/FileOutput.h"
 
 #include "platform/TextCodec.h"
-
-#include <windows.h>
+#include "platform/win32/Win32.h"
 
 namespace plat {
 

@@ -1,0 +1,110 @@
+#include "platform/Shell.h"
+
+#include "platform/win32/Win32.h"
+
+#include <shellapi.h>
+
+namespace plat {
+namespace {
+
+// One argument as the C runtime's parser reads it back: quoted when it has
+// blanks or quotes (or is empty), quotes escaped, and backslashes doubled
+// where they come before a quote.
+std::wstring QuoteArgument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        return argument;
+    }
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted += L'"';
+    return quoted;
+}
+
+std::wstring JoinArguments(const std::vector<std::wstring>& arguments) {
+    std::wstring line;
+    for (const std::wstring& argument : arguments) {
+        if (!line.empty()) {
+            line += L' ';
+        }
+        line += QuoteArgument(argument);
+    }
+    return line;
+}
+
+// Through the shell, which finds bare names both on PATH and among the
+// registered applications (App Paths, where "iexplore" lives). No error
+// box: the callers report failure themselves.
+bool ShellStart(const wchar_t* verb, const std::wstring& file, const std::wstring& parameters) {
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.lpVerb = verb;
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExW(&info) != FALSE;
+}
+
+} // namespace
+
+bool StartProcess(std::wstring_view file, const std::vector<std::wstring>& arguments) {
+    if (file.empty()) {
+        return false;
+    }
+    return ShellStart(L"open", std::wstring(file), JoinArguments(arguments));
+}
+
+bool StartProcessElevated(std::wstring_view file, const std::vector<std::wstring>& arguments) {
+    if (file.empty()) {
+        return false;
+    }
+    return ShellStart(L"runas", std::wstring(file), JoinArguments(arguments));
+}
+
+bool IsProcessElevated() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        return false;
+    }
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool elevated =
+        GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+        elevation.TokenIsElevated != 0;
+    CloseHandle(token);
+    return elevated;
+}
+
+// The default verb: a program is started, a document or an address goes to
+// its registered handler.
+bool OpenWithDefaultHandler(std::wstring_view target) {
+    if (target.empty()) {
+        return false;
+    }
+    const std::wstring text(target);
+    const HINSTANCE result =
+        ShellExecuteW(nullptr, L"open", text.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+bool OpenInFallbackBrowser(std::wstring_view address) {
+    if (address.empty()) {
+        return false;
+    }
+    const std::wstring parameters = QuoteArgument(std::wstring(address));
+    const HINSTANCE result =
+        ShellExecuteW(nullptr, L"open", L"iexplore", parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(result) > 32;
+}
+
+} // namespace plat
