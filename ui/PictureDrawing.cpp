@@ -1,7 +1,9 @@
 #include "ui/PictureDrawing.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -10,7 +12,9 @@ constexpr BOOL BLIT_DONE = 1;
 
 // Walks every visible destination pixel of a blit and hands op the source
 // pixel that lands there. See the header for the validity and sampling rules.
-template <typename Op>
+// Overwriting: op's result does not depend on the destination pixel, so a
+// row that samples the same source row as the one above is a copy of it.
+template <bool Overwriting = false, typename Op>
 BOOL Blit(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest, int hDest, int xSrc,
           int ySrc, int wSrc, int hSrc, Op op) {
     if (dest == nullptr || dest->Pixels == nullptr || picture.IsNull()) {
@@ -37,10 +41,24 @@ BOOL Blit(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest, in
     const Wide firstNumerator = (2 * (left - xDest) + 1) * wSrc;
     const Wide stepQuotient = (Wide{2} * wSrc) / denominator;
     const Wide stepRemainder = (Wide{2} * wSrc) % denominator;
+    int previousSy = -1;
+    const std::uint8_t* previousRow = nullptr;
+    const std::size_t rowBytes = static_cast<std::size_t>(right - left) * 4;
     for (Wide y = top; y < bottom; ++y) {
         const int sy = ySrc + static_cast<int>(((2 * (y - yDest) + 1) * hSrc) / (Wide{2} * hDest));
-        const std::uint8_t* sourceRow = picture.GetPixelAddress(xSrc, sy);
         std::uint8_t* destination = dest->PixelAt(static_cast<int>(left), static_cast<int>(y));
+        if constexpr (Overwriting) {
+            // A skin stretched over a window repeats each source row dozens
+            // of times; copying the finished row is several times faster
+            // than sampling it again.
+            if (sy == previousSy) {
+                std::memcpy(destination, previousRow, rowBytes);
+                continue;
+            }
+            previousSy = sy;
+            previousRow = destination;
+        }
+        const std::uint8_t* sourceRow = picture.GetPixelAddress(xSrc, sy);
         Wide sx = firstNumerator / denominator;
         Wide remainder = firstNumerator % denominator;
         for (Wide x = left; x < right; ++x, destination += 4) {
@@ -83,13 +101,15 @@ bool IsKey(const std::uint8_t* s) {
 
 // Each operation is its own type, so every blit loop gets its pixel step
 // inlined rather than called through a pointer.
-template <typename OpaqueOp, typename AlphaOp>
+template <bool Overwriting = false, typename OpaqueOp, typename AlphaOp>
 BOOL BlitByFormat(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest, int hDest,
                   int xSrc, int ySrc, int wSrc, int hSrc, OpaqueOp opaqueOp, AlphaOp alphaOp) {
     if (picture.HasAlphaChannel()) {
-        return Blit(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, alphaOp);
+        return Blit<Overwriting>(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
+                                 alphaOp);
     }
-    return Blit(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, opaqueOp);
+    return Blit<Overwriting>(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
+                             opaqueOp);
 }
 
 } // namespace
@@ -99,8 +119,8 @@ BOOL DrawPictureAlpha(const CPicture& picture, HDC dest, int xDest, int yDest, i
     const unsigned ca = constantAlpha;
     if (!picture.HasAlphaChannel()) {
         if (ca == 255) {
-            return Blit(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
-                        CopyOpaque);
+            return Blit<true>(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
+                              CopyOpaque);
         }
         return Blit(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
                     [ca](const std::uint8_t* s, std::uint8_t* d) {
@@ -114,7 +134,18 @@ BOOL DrawPictureAlpha(const CPicture& picture, HDC dest, int xDest, int yDest, i
     return Blit(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
                 [ca](const std::uint8_t* s, std::uint8_t* d) {
                     unsigned b = s[0], g = s[1], r = s[2], a = s[3];
-                    if (ca != 255) {
+                    if (ca == 255) {
+                        // Most pixels of a skin are fully clear or fully
+                        // opaque, and the sums below leave the destination
+                        // as it is for the one and the source for the other.
+                        if ((a | r | g | b) == 0) {
+                            return;
+                        }
+                        if (a == 255) {
+                            CopyWithAlpha(s, d);
+                            return;
+                        }
+                    } else {
                         b = Div255(b * ca);
                         g = Div255(g * ca);
                         r = Div255(r * ca);
@@ -148,7 +179,7 @@ BOOL DrawPictureKeyed(HDC dest, const CPicture& picture, int xDest, int yDest, i
 
 BOOL DrawPictureStretched(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest,
                           int hDest, int xSrc, int ySrc, int wSrc, int hSrc) {
-    return BlitByFormat(
+    return BlitByFormat<true>(
         dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
         [](const std::uint8_t* s, std::uint8_t* d) { CopyOpaque(s, d); },
         [](const std::uint8_t* s, std::uint8_t* d) { CopyWithAlpha(s, d); });

@@ -162,6 +162,56 @@ TEST(PictureDrawing, StretchedColumnsFollowTheCentreRuleAtAnyScale) {
     }
 }
 
+// Rows that sample the same source row are copies of the first of them; a
+// clip starting inside such a run must still sample that row itself.
+TEST(PictureDrawing, StretchedRowsFollowTheCentreRuleWhereTheyRepeat) {
+    struct Case {
+        int Bits;
+        RECT Clip;
+    };
+    const Case cases[] = {
+        {24, RECT{0, 0, 40, 40}},
+        {24, RECT{3, 5, 37, 31}}, // starts and ends inside repeated rows
+        {32, RECT{0, 7, 40, 40}},
+    };
+    CPicture pictures[2] = {
+        MakePicture(5, 4, 24, false,
+                    [](int x, int y) {
+                        return Bgra{std::uint8_t(x), std::uint8_t(y), 9, 0};
+                    }),
+        MakePicture(5, 4, 32, true,
+                    [](int x, int y) {
+                        return Bgra{std::uint8_t(x), std::uint8_t(y), 9, 255};
+                    }),
+    };
+    for (const Case& c : cases) {
+        const CPicture& picture = pictures[c.Bits == 32 ? 1 : 0];
+        for (int primitive = 0; primitive < 2; ++primitive) {
+            TestSurface s(40, 40, BACKGROUND);
+            s.Surface.Clip = c.Clip;
+            // Destination (2, 1) 33 x 35 from the source's (1, 0) 4 x 4.
+            if (primitive == 0) {
+                ASSERT_TRUE(DrawPictureStretched(s.Dc(), picture, 2, 1, 33, 35, 1, 0, 4, 4));
+            } else {
+                ASSERT_TRUE(DrawPictureAlpha(picture, s.Dc(), 2, 1, 33, 35, 1, 0, 4, 4, 255));
+            }
+            for (int y = 0; y < 40; ++y) {
+                for (int x = 0; x < 40; ++x) {
+                    const bool drawn =
+                        x >= std::max(2, int{c.Clip.left}) && x < std::min(35, int{c.Clip.right}) &&
+                        y >= std::max(1, int{c.Clip.top}) && y < std::min(36, int{c.Clip.bottom});
+                    const Bgra expected =
+                        drawn ? Bgra{std::uint8_t(1 + (2 * (x - 2) + 1) * 4 / 66),
+                                     std::uint8_t((2 * (y - 1) + 1) * 4 / 70), 9, 255}
+                              : BACKGROUND;
+                    ASSERT_EQ(s.At(x, y), expected) << "case " << &c - cases << " primitive "
+                                                    << primitive << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(PictureDrawing, EveryBlitStaysInsideTheClipRectangle) {
     const Bgra colour{1, 2, 3, 255};
     CPicture opaque = SolidPicture(8, 8, 24, false, colour);
