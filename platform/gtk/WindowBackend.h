@@ -79,19 +79,25 @@ WindowClassRecord* FindClass(std::wstring_view name);
 // WindowPainting.cpp
 void QueueScreenUpdate(WindowRecord* record, const RECT* rect);
 void InvalidateAll(WindowRecord* record, bool erase);
+// The buffer follows the client size (keeping what still fits).
 void EnsureBuffer(WindowRecord* record);
+// Lets the buffer go; the whole window is painted anew when next shown.
+void ReleaseBuffer(WindowRecord* record);
 void PaintNow(HWND hwnd, bool fromDraw);
 gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data);
 
 // WindowShapes.cpp
 void ForgetSolidPixels(WindowRecord* record);
-void UpdateSolidPixels(WindowRecord* record, const cairo_rectangle_int_t& area);
 void ApplyShapes(WindowRecord* record);
 gboolean OnMapped(GtkWidget*, GdkEvent*, gpointer data);
 void WatchCompositing(GdkScreen* screen);
 
 // LayeredWindow.cpp
-void UpdateKeyed(WindowRecord* record, const cairo_rectangle_int_t& area);
+// Makes the key pixels of area (of the whole buffer when nothing is known
+// of it yet) clear in the buffer; true when which pixels are solid changed.
+bool UpdateKeyed(WindowRecord* record, const cairo_rectangle_int_t& area);
+// The solid pixels a colour-keyed window's painting left, as a region.
+cairo_region_t* KeyedSolidRegion(WindowRecord* record);
 cairo_surface_t* HardOutlinePicture(WindowRecord* record);
 
 // WindowGeometry.cpp

@@ -22,6 +22,18 @@ void AddChildAreas(WindowRecord* record, cairo_region_t* region) {
     g_list_free(children);
 }
 
+namespace {
+
+// A child shown or hidden changes the window's outline, which otherwise is
+// only worked out again when painting changes the clear pixels.
+void OnChildVisibility(GObject*, GParamSpec*, gpointer data) {
+    if (WindowRecord* record = FindRecord(FromData(data))) {
+        ApplyShapes(record);
+    }
+}
+
+} // namespace
+
 gboolean OnChildPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer) {
     auto* rect = static_cast<RECT*>(g_object_get_data(G_OBJECT(child), "kelvo-rect"));
     if (rect == nullptr) {
@@ -49,6 +61,7 @@ bool PlaceChild(HWND hwnd, GtkWidget* child, const RECT& rect) {
     }
     if (gtk_widget_get_parent(child) != record->Overlay) {
         gtk_overlay_add_overlay(GTK_OVERLAY(record->Overlay), child);
+        g_signal_connect(child, "notify::visible", G_CALLBACK(OnChildVisibility), Data(hwnd));
     }
     gtk_widget_queue_resize(child);
     ApplyShapes(record);
@@ -60,6 +73,8 @@ bool RemoveChild(HWND hwnd, GtkWidget* child) {
     if (record == nullptr || child == nullptr || gtk_widget_get_parent(child) != record->Overlay) {
         return false;
     }
+    g_signal_handlers_disconnect_by_func(child, reinterpret_cast<gpointer>(OnChildVisibility),
+                                         Data(hwnd));
     gtk_container_remove(GTK_CONTAINER(record->Overlay), child);
     ApplyShapes(record);
     return true;

@@ -95,9 +95,6 @@ void DestroyWidgets(WindowRecord* record) {
     if (record->Buffer != nullptr) {
         cairo_surface_destroy(record->Buffer);
     }
-    if (record->Keyed != nullptr) {
-        cairo_surface_destroy(record->Keyed);
-    }
     if (record->Picture != nullptr) {
         cairo_surface_destroy(record->Picture);
     }
@@ -106,6 +103,9 @@ void DestroyWidgets(WindowRecord* record) {
     }
     if (record->Invalid != nullptr) {
         cairo_region_destroy(record->Invalid);
+    }
+    if (record->Asked != nullptr) {
+        cairo_region_destroy(record->Asked);
     }
     if (record->AppliedShape != nullptr) {
         cairo_region_destroy(record->AppliedShape);

@@ -7,7 +7,8 @@
 namespace plat::gtkbackend {
 
 void QueueScreenUpdate(WindowRecord* record, const RECT* rect) {
-    if (record->Window == nullptr) {
+    // An unmapped window is drawn whole when it is mapped.
+    if (record->Window == nullptr || !gtk_widget_get_mapped(record->Window)) {
         return;
     }
     if (rect == nullptr) {
@@ -24,38 +25,87 @@ void InvalidateAll(WindowRecord* record, bool erase) {
     record->ErasePending = record->ErasePending || erase;
 }
 
+namespace {
+
+// Empties a region in place, keeping the region object: painting swaps
+// regions on every pass, and a new one each time would be a heap
+// allocation each time.
+void EmptyRegion(cairo_region_t* region) {
+    const cairo_rectangle_int_t none{0, 0, 0, 0};
+    cairo_region_intersect_rectangle(region, &none);
+}
+
+void AdoptBuffer(WindowRecord* record, cairo_surface_t* buffer) {
+    record->Buffer = buffer;
+    record->Surface.Pixels = buffer != nullptr ? cairo_image_surface_get_data(buffer) : nullptr;
+    record->Surface.Stride = buffer != nullptr ? cairo_image_surface_get_stride(buffer) : 0;
+    // Whatever is known of the solid pixels was of the previous buffer.
+    record->SolidMaskValid = false;
+}
+
+// A buffer of the client size, made when the window is first painted.
+bool MakeBuffer(WindowRecord* record) {
+    if (record->Buffer != nullptr) {
+        return true;
+    }
+    if (record->Surface.Width <= 0 || record->Surface.Height <= 0) {
+        return false;
+    }
+    cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, record->Surface.Width,
+                                                        record->Surface.Height);
+    if (cairo_surface_status(fresh) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(fresh);
+        return false;
+    }
+    cairo_surface_flush(fresh);
+    AdoptBuffer(record, fresh);
+    // Nothing of what was painted before is in it.
+    InvalidateAll(record, true);
+    return true;
+}
+
+} // namespace
+
 void EnsureBuffer(WindowRecord* record) {
     const int width = std::max(0, Width(record->Rect));
     const int height = std::max(0, Height(record->Rect));
-    if (record->Buffer != nullptr && record->Surface.Width == width &&
-        record->Surface.Height == height) {
+    if (record->Sized && record->Surface.Width == width && record->Surface.Height == height) {
         return;
     }
-    cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (record->Buffer != nullptr) {
-        // Keep what was painted where it still fits; the rest is invalid anyway.
-        cairo_t* cr = cairo_create(fresh);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, record->Buffer, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_destroy(record->Buffer);
-    }
-    if (record->Keyed != nullptr) {
-        cairo_surface_destroy(record->Keyed);
-        record->Keyed = nullptr;
-        ForgetSolidPixels(record);
-    }
-    record->Buffer = fresh;
-    cairo_surface_flush(fresh);
-    record->Surface.Pixels = cairo_image_surface_get_data(fresh);
+    record->Sized = true;
     record->Surface.Width = width;
     record->Surface.Height = height;
-    record->Surface.Stride = cairo_image_surface_get_stride(fresh);
     record->Surface.Clip = RECT{0, 0, width, height};
-    cairo_region_t* clipped = cairo_region_create();
-    cairo_region_destroy(record->Invalid);
-    record->Invalid = clipped;
+    if (record->Buffer != nullptr) {
+        cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (cairo_surface_status(fresh) == CAIRO_STATUS_SUCCESS) {
+            // Keep what was painted where it still fits; the rest is invalid anyway.
+            cairo_t* cr = cairo_create(fresh);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr, record->Buffer, 0, 0);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(fresh);
+        } else {
+            cairo_surface_destroy(fresh);
+            fresh = nullptr;
+        }
+        cairo_surface_destroy(record->Buffer);
+        AdoptBuffer(record, fresh);
+    }
+    ForgetSolidPixels(record);
+    EmptyRegion(record->Invalid);
+    InvalidateAll(record, true);
+}
+
+void ReleaseBuffer(WindowRecord* record) {
+    // Never while the procedure is painting into it.
+    if (record->Buffer == nullptr || record->Painting) {
+        return;
+    }
+    cairo_surface_destroy(record->Buffer);
+    AdoptBuffer(record, nullptr);
+    record->SolidMask = {};
     InvalidateAll(record, true);
 }
 
@@ -64,7 +114,7 @@ void EnsureBuffer(WindowRecord* record) {
 void PaintNow(HWND hwnd, bool fromDraw) {
     WindowRecord* record = FindRecord(hwnd);
     if (record == nullptr || record->Painting || record->Layer == LayerMode::PerPixel ||
-        cairo_region_is_empty(record->Invalid)) {
+        cairo_region_is_empty(record->Invalid) || !MakeBuffer(record)) {
         return;
     }
     cairo_rectangle_int_t area;
@@ -72,27 +122,32 @@ void PaintNow(HWND hwnd, bool fromDraw) {
     record->Surface.Clip = RECT{area.x, area.y, area.x + area.width, area.y + area.height};
     record->Painting = true;
     record->PaintBegun = false;
-    cairo_region_t* asked = cairo_region_copy(record->Invalid);
+    if (record->Asked == nullptr) {
+        record->Asked = cairo_region_create();
+    }
+    EmptyRegion(record->Asked);
+    cairo_region_union(record->Asked, record->Invalid);
     CallProcedure(hwnd, WM_PAINT, reinterpret_cast<WPARAM>(&record->Surface), 0);
     record = FindRecord(hwnd);
     if (record == nullptr) {
-        cairo_region_destroy(asked);
         return;
     }
     record->Painting = false;
     if (!record->PaintBegun) {
         // A procedure that painted without BeginPaint would otherwise be
         // asked again and again: what it was asked for counts as done.
-        cairo_region_subtract(record->Invalid, asked);
+        cairo_region_subtract(record->Invalid, record->Asked);
         record->ErasePending = false;
     }
-    cairo_region_destroy(asked);
     // Whatever was invalidated while the procedure painted (after BeginPaint
     // took the invalid area) stays invalid and is painted next, as its
     // invalidation already asked the screen for.
+    if (record->Buffer == nullptr) {
+        return;
+    }
     cairo_surface_mark_dirty(record->Buffer);
-    if (record->Layer == LayerMode::ColorKey) {
-        UpdateKeyed(record, area);
+    if (record->Layer == LayerMode::ColorKey && UpdateKeyed(record, area)) {
+        ForgetSolidPixels(record);
         ApplyShapes(record);
     }
     if (!fromDraw) {
@@ -116,8 +171,6 @@ gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     cairo_surface_t* shown = record->Buffer;
     if (record->Layer == LayerMode::PerPixel) {
         shown = record->Composited ? record->Picture : HardOutlinePicture(record);
-    } else if (record->Layer == LayerMode::ColorKey && record->Keyed != nullptr) {
-        shown = record->Keyed;
     }
     const bool opaque = record->Layer == LayerMode::Plain || !record->Composited;
     if (opaque || shown == nullptr) {
@@ -163,9 +216,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
         const bool erase = record->ErasePending;
         record->ErasePending = false;
         record->PaintBegun = true;
-        cairo_region_t* empty = cairo_region_create();
-        cairo_region_destroy(record->Invalid);
-        record->Invalid = empty;
+        EmptyRegion(record->Invalid);
         record->Surface.Clip = area;
         HDC hdc = &record->Surface;
         paint->hdc = hdc;
@@ -196,25 +247,23 @@ bool InvalidateRect(HWND hwnd, const RECT* rect, bool erase) {
         if (record == nullptr) {
             return false;
         }
-        cairo_rectangle_int_t all{0, 0, record->Surface.Width, record->Surface.Height};
-        cairo_region_t* area = cairo_region_create_rectangle(&all);
+        // The asked part within the client area; plain arithmetic, as
+        // regions for it would cost a heap allocation per invalidation.
+        RECT part{0, 0, record->Surface.Width, record->Surface.Height};
         if (rect != nullptr) {
-            cairo_rectangle_int_t part{rect->left, rect->top, Width(*rect), Height(*rect)};
-            cairo_region_t* asked = cairo_region_create_rectangle(&part);
-            cairo_region_intersect(area, asked);
-            cairo_region_destroy(asked);
+            part.left = std::max(part.left, rect->left);
+            part.top = std::max(part.top, rect->top);
+            part.right = std::min(part.right, rect->right);
+            part.bottom = std::min(part.bottom, rect->bottom);
         }
-        if (!cairo_region_is_empty(area)) {
-            cairo_region_union(record->Invalid, area);
+        if (part.left < part.right && part.top < part.bottom) {
+            const cairo_rectangle_int_t area{part.left, part.top, Width(part), Height(part)};
+            cairo_region_union_rectangle(record->Invalid, &area);
             record->ErasePending = record->ErasePending || erase;
             if (record->Visible) {
-                cairo_rectangle_int_t extents;
-                cairo_region_get_extents(area, &extents);
-                gtk_widget_queue_draw_area(record->Window, extents.x, extents.y, extents.width,
-                                           extents.height);
+                QueueScreenUpdate(record, &part);
             }
         }
-        cairo_region_destroy(area);
         return true;
     });
 }
@@ -226,9 +275,7 @@ bool ValidateRect(HWND hwnd, const RECT* rect) {
             return false;
         }
         if (rect == nullptr) {
-            cairo_region_t* empty = cairo_region_create();
-            cairo_region_destroy(record->Invalid);
-            record->Invalid = empty;
+            EmptyRegion(record->Invalid);
         } else {
             cairo_rectangle_int_t part{rect->left, rect->top, Width(*rect), Height(*rect)};
             cairo_region_subtract_rectangle(record->Invalid, &part);

@@ -42,16 +42,21 @@ struct WindowRecord {
     bool Maximized = false;
     bool Active = false;
 
-    // The back buffer (client size) and what goes on the screen.
+    // The back buffer (client size) and what goes on the screen. The buffer
+    // is made when the window is first painted and let go while the window
+    // is hidden (or shows a per-pixel picture instead); Surface keeps the
+    // client size either way. A colour-keyed window's key pixels are made
+    // clear in the buffer itself once painted, so it is shown as it is.
     cairo_surface_t* Buffer = nullptr;
     PlatformSurface Surface;
+    bool Sized = false; // Surface has taken the client size at least once
     cairo_region_t* Invalid = nullptr;
+    cairo_region_t* Asked = nullptr; // the invalid area handed to the current WM_PAINT
     bool ErasePending = false;
     bool Painting = false;
     bool PaintBegun = false;                // BeginPaint ran during the current WM_PAINT
     cairo_surface_t* Picture = nullptr;     // per-pixel alpha picture
     cairo_surface_t* HardPicture = nullptr; // Picture with a hard outline, made when needed
-    cairo_surface_t* Keyed = nullptr;       // colour-keyed copy of Buffer
 
     LayerMode Layer = LayerMode::Plain;
     COLORREF ColorKey = 0;
@@ -59,9 +64,15 @@ struct WindowRecord {
     DWORD LayerFlags = 0;
     bool HasRegion = false;
     cairo_region_t* AppliedShape = nullptr; // outline last given to the window system
-    // The solid pixels of what is shown (Keyed or Picture), kept up to date
-    // where painting changes them; null until first needed.
+    // The solid pixels of what is shown (the keyed buffer or Picture) as a
+    // region; null until first needed.
     cairo_region_t* SolidPixels = nullptr;
+    // A colour-keyed window's solid pixels, one bit each, rows of
+    // SolidMaskWords words: painting compares against it, so the outline is
+    // only worked out again when painting changed which pixels are clear.
+    std::vector<std::uint64_t> SolidMask;
+    int SolidMaskWords = 0;
+    bool SolidMaskValid = false;
     std::vector<RECT> Region;
 
     // Mouse tracking.

@@ -1,6 +1,6 @@
 // See-through windows: the outline (and input shape) cut from the solid
-// pixels of what is shown, kept up to date where painting changes it, and
-// redone when a compositor starts or stops.
+// pixels of what is shown, worked out again when painting changes which
+// pixels are clear, and when a compositor starts or stops.
 #include "platform/gtk/WindowBackend.h"
 
 #include <algorithm>
@@ -43,12 +43,6 @@ cairo_region_t* SolidRegion(cairo_surface_t* surface, std::uint32_t least,
     return cairo_region_create_rectangles(runs.data(), static_cast<int>(runs.size()));
 }
 
-cairo_surface_t* ShownSurface(WindowRecord* record) {
-    return record->Layer == LayerMode::ColorKey   ? record->Keyed
-           : record->Layer == LayerMode::PerPixel ? record->Picture
-                                                  : nullptr;
-}
-
 // Without a compositor nothing can be half see-through: a per-pixel window
 // keeps what is at least half opaque (drawn solid) and loses the rest.
 std::uint32_t LeastSolidAlpha(WindowRecord* record) {
@@ -56,11 +50,16 @@ std::uint32_t LeastSolidAlpha(WindowRecord* record) {
 }
 
 cairo_region_t* SolidPixelsOf(WindowRecord* record) {
-    cairo_surface_t* shown = ShownSurface(record);
-    if (shown == nullptr) {
-        return nullptr;
+    if (record->SolidPixels != nullptr) {
+        return record->SolidPixels;
     }
-    if (record->SolidPixels == nullptr) {
+    if (record->Layer == LayerMode::ColorKey) {
+        // Keying makes sure every pixel's bit is known (an unpainted
+        // window has no buffer and nothing solid).
+        UpdateKeyed(record, cairo_rectangle_int_t{0, 0, 0, 0});
+        record->SolidPixels = KeyedSolidRegion(record);
+    } else if (record->Layer == LayerMode::PerPixel && record->Picture != nullptr) {
+        cairo_surface_t* shown = record->Picture;
         const cairo_rectangle_int_t all{0, 0, cairo_image_surface_get_width(shown),
                                         cairo_image_surface_get_height(shown)};
         record->SolidPixels = SolidRegion(shown, LeastSolidAlpha(record), all);
@@ -93,18 +92,6 @@ void ForgetSolidPixels(WindowRecord* record) {
         cairo_region_destroy(record->SolidPixels);
         record->SolidPixels = nullptr;
     }
-}
-
-// Painting changed area of what is shown: only that part is looked at again.
-void UpdateSolidPixels(WindowRecord* record, const cairo_rectangle_int_t& area) {
-    cairo_surface_t* shown = ShownSurface(record);
-    if (record->SolidPixels == nullptr || shown == nullptr) {
-        return;
-    }
-    cairo_region_subtract_rectangle(record->SolidPixels, &area);
-    cairo_region_t* now = SolidRegion(shown, LeastSolidAlpha(record), area);
-    cairo_region_union(record->SolidPixels, now);
-    cairo_region_destroy(now);
 }
 
 void ApplyShapes(WindowRecord* record) {

@@ -122,6 +122,8 @@ void HideNow(HWND hwnd) {
     record = FindRecord(hwnd);
     if (record != nullptr && !record->Visible) {
         gtk_widget_hide(record->Window);
+        // Nothing shows it while hidden; it is painted again when shown.
+        ReleaseBuffer(record);
     }
 }
 

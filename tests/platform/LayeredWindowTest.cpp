@@ -4,11 +4,17 @@
 #include "platform/Window.h"
 #include "platform/gtk/GtkWindowInternals.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <string>
 #include <vector>
+
+// Last: X11 defines macros (None, Bool) that clash with ordinary names.
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+#include <gdk/gdkx.h>
 
 using namespace kelvotest;
 
@@ -82,6 +88,78 @@ TEST_F(LayeredWindowTest, ColourKeyedPixelsShowAndPassClicksToTheWindowBelow) {
     EXPECT_EQ(ClickAt(25, 50), Under);
     EXPECT_EQ(ClickAt(75, 50), Over);
     EXPECT_EQ(ClickAt(150, 50), Under);
+}
+
+// Which client pixels the window's own outline (its X shape) keeps.
+std::vector<bool> OutlinePixels(HWND hwnd, int W, int H) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(plat::gtkbackend::GetGtkWindow(hwnd)));
+    std::vector<bool> kept(W * H, false);
+    int count = 0;
+    int ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk),
+                                            ShapeBounding, &count, &ordering);
+    for (int i = 0; i < count; ++i) {
+        for (int y = std::max(0, int{rects[i].y}); y < std::min(H, rects[i].y + rects[i].height);
+             ++y) {
+            for (int x = std::max(0, int{rects[i].x}); x < std::min(W, rects[i].x + rects[i].width);
+                 ++x) {
+                kept[y * W + x] = true;
+            }
+        }
+    }
+    if (rects != nullptr) {
+        XFree(rects);
+    }
+    return kept;
+}
+
+// The outline is worked out from the key pixels many at a time and kept as
+// bits: key pixels (and painted pixels without any alpha) are cut out
+// wherever they lie, however a repainted part lines up with those steps.
+TEST_F(LayeredWindowTest, OutlineCutsEveryKeyPixelWhereverARepaintStartsAndEnds) {
+    auto pattern = [](int shift) {
+        return [shift](int x, int y) -> std::uint32_t {
+            if ((x * 7 + y * 3 + shift) % 11 == 0 || x == 63 + shift || x == 64 + shift) {
+                return KEY_PIXEL;
+            }
+            return (x + y + shift) % 13 == 0 ? 0x00000000u : RED;
+        };
+    };
+    // The toolkit hands a new outline to the X server a moment after it is set.
+    auto expectOutline = [this](const std::function<std::uint32_t(int, int)>& shown) {
+        std::vector<bool> solid(W * H);
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const std::uint32_t pixel = shown(x, y);
+                solid[y * W + x] = pixel != KEY_PIXEL && (pixel >> 24) != 0;
+            }
+        }
+        PumpUntil([&] { return OutlinePixels(Over, W, H) == solid; });
+        const std::vector<bool> kept = OutlinePixels(Over, W, H);
+        int wrong = 0;
+        for (int i = 0; i < W * H; ++i) {
+            if (kept[i] != solid[i] && ++wrong <= 5) {
+                ADD_FAILURE() << "pixel " << i % W << "," << i / W << (solid[i] ? " cut" : " kept");
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    };
+    Painters[Over] = pattern(0);
+    ASSERT_TRUE(plat::SetLayeredWindowAttributes(Over, KEY, 0, LWA_COLORKEY));
+    ShowBoth();
+    expectOutline(pattern(0));
+
+    // A repaint of columns 13 to 76 only: the rest keeps the first pattern.
+    Painters[Over] = pattern(5);
+    const RECT part{13, 0, 77, H};
+    plat::RedrawWindow(Over, &part, RDW_INVALIDATE | RDW_UPDATENOW);
+    expectOutline(
+        [&](int x, int y) { return x >= 13 && x < 77 ? pattern(5)(x, y) : pattern(0)(x, y); });
+
+    // Painting the same again leaves the outline as it is.
+    plat::RedrawWindow(Over, &part, RDW_INVALIDATE | RDW_UPDATENOW);
+    expectOutline(
+        [&](int x, int y) { return x >= 13 && x < 77 ? pattern(5)(x, y) : pattern(0)(x, y); });
 }
 
 TEST_F(LayeredWindowTest, TransparentPixelsOfAPictureLetClicksThrough) {
