@@ -23,9 +23,11 @@ kelvo_wine_start() {
   # Menu entries in the home folder (winemenubuilder), and the .NET and HTML
   # engine add-ons Wine would offer to download while it sets up a prefix.
   export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d"
-  # Kept running until kelvo_wine_stop, so each program starts in well
-  # under a second instead of bringing up a server of its own.
-  wineserver -p
+  # Kept running between programs, so each one starts in well under a
+  # second instead of bringing up a server of its own; it ends by itself a
+  # while after the last program should the caller never get to
+  # kelvo_wine_stop.
+  wineserver -p"${KELVO_WINE_PERSIST_SECONDS:-120}"
   if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
     WINEDLLOVERRIDES="$WINEDLLOVERRIDES;mshtml=d" "$KELVO_WINE" wineboot -i >/dev/null 2>&1 || {
       echo "wine: setting up the prefix in $WINEPREFIX failed" >&2
