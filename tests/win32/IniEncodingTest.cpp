@@ -132,6 +132,23 @@ TEST(Win32IniEncoding, NewFilesAreUtf16AndTextTheCodePageLacksIsNotLost) {
     EXPECT_EQ(ReadBytes(editor), "[Common]\nName=游戏2\n");
 }
 
+// Run a second time by CTest under a Chinese locale, where the ANSI code
+// page is GBK.
+TEST(Win32IniEncoding, GbkFilesOfAChineseSystemStayGbk) {
+    if (GetACP() != 936) {
+        GTEST_SKIP() << "code page " << GetACP();
+    }
+    CTempFolder folder(L"ini-gbk");
+    const std::wstring path = folder / L"Dexil.ini";
+    WriteBytes(path, "[Common]\r\nName=\xD3\xCE\xCF\xB7\r\nRunCount=2\r\n"); // 游戏
+    const CIniFile ini(path);
+    EXPECT_EQ(ini.ReadString(L"Common", L"Name", L""), L"游戏");
+    ASSERT_TRUE(ini.WriteString(L"Common", L"Name", L"游戏服"));
+    EXPECT_EQ(ReadBytes(path),
+              "[Common]\r\nName=\xD3\xCE\xCF\xB7" + Ansi(L"服") + "\r\nRunCount=2\r\n");
+    EXPECT_EQ(ProfileRead(path, L"Common", L"Name"), L"游戏服");
+}
+
 TEST(Win32IniEncoding, DamagedUtf16IsReadWithoutFailing) {
     plat::ProfileEncoding encoding;
     // A cut last byte and a lone surrogate.
