@@ -71,20 +71,6 @@ bool StartProcessElevated(std::wstring_view file, const std::vector<std::wstring
     return ShellStart(L"runas", std::wstring(file), JoinArguments(arguments));
 }
 
-bool IsProcessElevated() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        return false;
-    }
-    TOKEN_ELEVATION elevation{};
-    DWORD size = 0;
-    const bool elevated =
-        GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
-        elevation.TokenIsElevated != 0;
-    CloseHandle(token);
-    return elevated;
-}
-
 // The default verb: a program is started, a document or an address goes to
 // its registered handler.
 bool OpenWithDefaultHandler(std::wstring_view target) {
