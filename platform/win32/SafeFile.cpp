@@ -15,8 +15,14 @@ constexpr int BUSY_RETRIES = 100;
 constexpr DWORD BUSY_WAIT_MS = 20;
 
 bool IsBusy(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-           error == ERROR_ACCESS_DENIED;
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// Replacing a file that another program holds open without letting it be
+// renamed is refused as access denied; that passes too. Opening a file
+// refused so is a matter of rights and is not waited for.
+bool IsReplaceBusy(DWORD error) {
+    return IsBusy(error) || error == ERROR_ACCESS_DENIED;
 }
 
 // Readers and lock holders let others read, write, and rename or delete the
@@ -107,7 +113,7 @@ bool ReplaceFileAtomically(const std::wstring& path, const std::string& bytes) {
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             return true;
         }
-        if (attempt >= BUSY_RETRIES || !IsBusy(GetLastError())) {
+        if (attempt >= BUSY_RETRIES || !IsReplaceBusy(GetLastError())) {
             break;
         }
         Sleep(BUSY_WAIT_MS);

@@ -44,6 +44,33 @@ TEST(Win32SafeFile, ReadsTellMissingFromPresentAndReplacementKeepsMarks) {
     EXPECT_EQ(files, 1u);
 }
 
+// Another program (a scanner, an editor) holding the file open without
+// sharing it for a moment delays a read or a replacement, but fails
+// neither.
+TEST(Win32SafeFile, BriefExclusiveOpenByAnotherProgramIsWaitedOut) {
+    CTempFolder folder(L"busy");
+    const std::wstring path = folder / L"Dexil.ini";
+    WriteBytes(path, "old");
+    for (const bool replace : {false, true}) {
+        HANDLE exclusive = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(exclusive, INVALID_HANDLE_VALUE);
+        std::thread release([exclusive] {
+            Sleep(300);
+            CloseHandle(exclusive);
+        });
+        std::string bytes;
+        if (replace) {
+            EXPECT_TRUE(plat::ReplaceFileAtomically(path, "new"));
+        } else {
+            EXPECT_EQ(plat::ReadWholeFile(path, bytes), plat::FileReadResult::FILE_READ_OK);
+            EXPECT_EQ(bytes, "old");
+        }
+        release.join();
+    }
+    EXPECT_EQ(ReadBytes(path), "new");
+}
+
 TEST(Win32SafeFile, LockExcludesOtherHoldersAndDiesWithItsProcess) {
     CTempFolder folder(L"lock");
     const std::wstring lock = folder / L"x.lock";
