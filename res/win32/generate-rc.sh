@@ -15,7 +15,8 @@ rc="$out/resources.rc.new"
 rm -f "$out/icons.list"
 
 # Little-endian 16- and 32-bit numbers as raw bytes, through octal escapes
-# (the only kind every printf knows).
+# (the only kind every printf knows), which must sit in the format itself.
+# shellcheck disable=SC2059
 le16() { printf "\\$(printf %03o $(($1 & 255)))\\$(printf %03o $(($1 >> 8 & 255)))"; }
 le32() { le16 $(($1 & 65535)); le16 $(($1 >> 16 & 65535)); }
 
@@ -31,6 +32,7 @@ make_icon() {
       file=${entry#*:}
       length=$(wc -c <"$file")
       byte=$((size >= 256 ? 0 : size))
+      # shellcheck disable=SC2059
       printf "\\$(printf %03o $byte)\\$(printf %03o $byte)\\000\\000"
       le16 1; le16 32; le32 "$length"; le32 "$offset"
       offset=$((offset + length))
@@ -120,7 +122,6 @@ string_block() {
   echo "// Generated from resources.gresource.xml by res/win32/generate-rc.sh."
   echo "#pragma code_page(65001)"
   echo "1 24 \"$manifest\""
-  icons=""
   sed -n 's|.*<file alias="\([^"]*\)">\([^<]*\)</file>.*|\1 \2|p' "$src/resources.gresource.xml" |
   while read -r alias file; do
     path="$src/$file"
