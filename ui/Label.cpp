@@ -231,6 +231,14 @@ void CPXLabel::Draw(HDC hdc) {
     if (!Visible) {
         return;
     }
+    if (Text.empty()) {
+        // Empty text measures nothing and draws nothing; the font, and the
+        // font files behind it, are loaded only once there is text to show.
+        if (AutoWidth) {
+            Rect.right = Rect.left;
+        }
+        return;
+    }
     EnsureFont();
     const plat::TextPaint paint = MakePaint(true);
 

@@ -296,7 +296,6 @@ int DrawTextOnSurface(HDC dc, const TextPaint& paint, std::wstring_view text, RE
     if (rect == nullptr) {
         return 0;
     }
-    const PlatformFont& font = *(paint.Font != nullptr ? paint.Font : DefaultFont());
     if (text.empty()) {
         if (format & DT_CALCRECT) {
             rect->right = rect->left;
@@ -304,6 +303,7 @@ int DrawTextOnSurface(HDC dc, const TextPaint& paint, std::wstring_view text, RE
         }
         return 0;
     }
+    const PlatformFont& font = *(paint.Font != nullptr ? paint.Font : DefaultFont());
     const std::vector<PreparedLine> lines = PrepareLines(text, format);
     std::vector<PangoLayout*> layouts;
     std::vector<int> widths;
