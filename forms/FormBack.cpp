@@ -46,10 +46,40 @@ bool CFormBack::InitWindow() {
     return true;
 }
 
+namespace {
+
+// The artwork decoded and premultiplied rounding to nearest, unlike the skin
+// pictures' truncation: the backdrop's faint soft edges keep their colour.
+bool DecodeBackdrop(const plat::ResourceData& resource, CPicture& picture) {
+    if (!resource.Found() || !DecodePngPicture(resource.Data, resource.Size, picture)) {
+        return false;
+    }
+    PremultiplyAlphaRounded(picture);
+    return true;
+}
+
+} // namespace
+
 void CFormBack::DrawBackdrop() {
     const int width = Rect.right - Rect.left;
     const int height = Rect.bottom - Rect.top;
     if (width <= 0 || height <= 0) {
+        return;
+    }
+    CPicture picture;
+    DecodeBackdrop(plat::FindResourceData(GlobalModule().Instance, plat::ResourceType::Png,
+                                          BACKDROP_PICTURE_ID),
+                   picture);
+    // Placed at the screen origin; the placement helpers move it later.
+    const POINT origin{0, 0};
+    if (!picture.IsNull() && picture.HasAlphaChannel() && picture.GetWidth() == width &&
+        picture.GetHeight() == height && picture.GetPitch() == width * 4) {
+        // Drawn over a clear canvas of its own size the picture would come
+        // out as it is: the window takes it directly, which saves a second
+        // window-sized canvas while the backdrop is made.
+        const PlatformSurface surface{picture.GetPixelAddress(0, 0), width, height, width * 4,
+                                      RECT{0, 0, width, height}};
+        plat::UpdateLayeredWindow(Hwnd, &origin, surface);
         return;
     }
     // Starts fully transparent: without the artwork the window shows nothing.
@@ -60,28 +90,19 @@ void CFormBack::DrawBackdrop() {
     surface.Height = height;
     surface.Stride = width * 4;
     surface.Clip = {0, 0, width, height};
-
-    const plat::ResourceData resource = plat::FindResourceData(
-        GlobalModule().Instance, plat::ResourceType::Png, BACKDROP_PICTURE_ID);
-    if (resource.Found()) {
-        PaintPngResource(resource, &surface);
+    if (!picture.IsNull()) {
+        const int w = picture.GetWidth();
+        const int h = picture.GetHeight();
+        DrawPictureAlpha(picture, &surface, 0, 0, w, h, 0, 0, w, h, 255);
     }
-    // Placed at the screen origin; the placement helpers move it later.
-    const POINT origin{0, 0};
     plat::UpdateLayeredWindow(Hwnd, &origin, surface);
 }
 
 bool CFormBack::PaintPngResource(const plat::ResourceData& resource, HDC dc) {
-    if (!resource.Found()) {
-        return false;
-    }
     CPicture picture;
-    if (!DecodePngPicture(resource.Data, resource.Size, picture)) {
+    if (!DecodeBackdrop(resource, picture)) {
         return false;
     }
-    // Rounded to nearest, unlike the skin pictures' truncation: the
-    // backdrop's faint soft edges keep their colour.
-    PremultiplyAlphaRounded(picture);
     const int w = picture.GetWidth();
     const int h = picture.GetHeight();
     DrawPictureAlpha(picture, dc, 0, 0, w, h, 0, 0, w, h, 255);
