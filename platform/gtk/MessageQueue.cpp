@@ -5,6 +5,7 @@
 #include "platform/gtk/WindowRecords.h"
 
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <string>
 
 namespace plat::gtkbackend {
@@ -317,6 +318,14 @@ void CMessageQueue::LoopEnded() {
 
 namespace plat {
 
+namespace {
+
+// From this size up an allocation is mapped on its own: every window buffer
+// and picture of a window's size, and nothing a frame of painting allocates.
+constexpr int LARGE_ALLOCATION_BYTES = 512 * 1024;
+
+} // namespace
+
 using gtkbackend::CMessageQueue;
 
 bool InitializePlatform() {
@@ -326,6 +335,12 @@ bool InitializePlatform() {
         return available;
     }
     initialized = true;
+    // Window buffers and decoded pictures are megabytes each and come and go
+    // (a hidden window lets its buffer go). With the allocator's moving
+    // threshold they would land in the heap after the first one is freed,
+    // and the heap keeps freed memory; mapped on their own, they go back to
+    // the system when freed.
+    mallopt(M_MMAP_THRESHOLD, LARGE_ALLOCATION_BYTES);
     // The launcher places its windows itself, which only X11 allows. A
     // GDK_BACKEND naming only other backends would leave none to try, so
     // X11 is asked for while GTK starts; programs started later still get

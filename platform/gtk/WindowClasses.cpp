@@ -72,6 +72,8 @@ bool RegisterWndClass(const WindowClassInfo& info) {
         auto record = std::make_unique<WindowClassRecord>();
         record->Info = info;
         record->Icon = IconPixbuf(info.Icon);
+        // The toolkit's picture is the one used from now on.
+        record->Info.Icon = {};
         Classes.emplace(key, std::move(record));
         return true;
     });
