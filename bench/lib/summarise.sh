@@ -91,11 +91,11 @@ row() {
 }
 
 row "Start to login screen" ms 1 1.05 max "$raw/launcher.txt" ready_ms "$raw/minimal.txt" ready_ms
-row "Memory at login, process tree" MiB 1024 1.10 max \
+row "Memory at login, process tree" MiB 1024 1.05 max \
   "$raw/launcher.txt" login_tree_kib "$raw/minimal.txt" login_tree_kib
 row "Memory at login, own process" MiB 1024 - max \
   "$raw/launcher.txt" login_self_kib "$raw/minimal.txt" login_self_kib
-row "Memory while playing, process tree" MiB 1024 1.15 max \
+row "Memory while playing, process tree" MiB 1024 1.08 max \
   "$raw/launcher.txt" game_tree_kib "$raw/minimal-game.txt" game_tree_kib
 row "Memory while playing, own process" MiB 1024 - max \
   "$raw/launcher.txt" game_self_kib "$raw/minimal-game.txt" game_self_kib
@@ -105,22 +105,22 @@ row "UI thread wakeups while playing (10 s idle)" /s 1 "none of ours" max \
   "$raw/launcher.txt" game_wakeups_per_s "$raw/minimal-game.txt" game_wakeups_per_s
 
 # Own process above the minimal program's, at login, per run: the goal is
-# at most 15 MiB more. The baseline column is the goal itself.
+# at most 10 MiB more. The baseline column is the goal itself.
 above=$(paste -d' ' <(grep -h '^login_self_kib=' "$raw/launcher.txt" 2>/dev/null | cut -d= -f2) \
   <(grep -h '^login_self_kib=' "$raw/minimal.txt" 2>/dev/null | cut -d= -f2) |
   awk 'NF == 2 { print $1 - $2 }' | median_min_max)
 if [ "$above" != "- - -" ]; then
   read -r am amin amax <<<"$above"
   awk -v m="$am" -v lo="$amin" -v hi="$amax" 'BEGIN {
-    printf "| Own process above the minimal program at login | %+.1f MiB (%+.1f–%+.1f) | limit 15 MiB | %.3f | ≤ 1 |\n",
-      m / 1024, lo / 1024, hi / 1024, m / 15360 }' >>"$table"
-  awk -v m="$am" 'BEGIN { printf "Own process above minimal, of 15 MiB\t%.4f\t1\tmax\n", m / 15360 }' \
+    printf "| Own process above the minimal program at login | %+.1f MiB (%+.1f–%+.1f) | limit 10 MiB | %.3f | ≤ 1 |\n",
+      m / 1024, lo / 1024, hi / 1024, m / 10240 }' >>"$table"
+  awk -v m="$am" 'BEGIN { printf "Own process above minimal, of 10 MiB\t%.4f\t1\tmax\n", m / 10240 }' \
     >>"$ratios"
 fi
 
 paint=$raw/paint.csv
 copy=$(bench_stats "$paint" BM_SurfaceCopy cpu_time)
-add_row "Full repaint of the login window" µs 1 3 max "$(bench_stats "$paint" BM_FullRepaint cpu_time)" \
+add_row "Full repaint of the login window" µs 1 2 max "$(bench_stats "$paint" BM_FullRepaint cpu_time)" \
   "$copy" "copy "
 add_row "Hover repaint of one button" µs 1 - max "$(bench_stats "$paint" BM_HoverRepaint cpu_time)" \
   "$copy" "copy "
@@ -139,7 +139,7 @@ fi
 
 for size in 1m 1g; do
   file=$raw/download-$size.txt
-  add_row "Download throughput, $size" MiB/s 1 0.95 min "$(download_stats "$file" downloader)" \
+  add_row "Download throughput, $size" MiB/s 1 1.0 min "$(download_stats "$file" downloader)" \
     "$(download_stats "$file" curl)" "curl "
   add_row "Download peak memory, $size" MiB 1024 flat max "$(download_peak "$file" downloader)" \
     "$(download_peak "$file" curl)" "curl "
