@@ -43,9 +43,17 @@ void EnterGame(CGlobalModule& module) {
         module.FormGame->BringToFront();
     } else {
         auto game = std::make_unique<CFormGame>();
+        CFormGame* const created = game.get();
         game->SetRect(&GAME_WINDOW_RECT);
-        module.FormGame = game.get();
+        module.FormGame = created;
         game->InitWindow(module.FormLogin.GetGameUrl());
+        if (module.FormGame != created) {
+            // Its first address sent the player straight back: the window
+            // was destroyed while it was being made, and the return to the
+            // login stage has already taken the form, to free it when idle.
+            game.release();
+            return;
+        }
         if (!plat::IsWindow(game->GetHwnd())) {
             // Hiding the login stage now would leave nothing on screen and
             // nothing to end the launcher with.

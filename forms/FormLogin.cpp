@@ -186,7 +186,14 @@ void CFormLogin::OnWebNotify(unsigned code, WebNotifyParam, WebNotifySender) {
     // A page whose process died or stopped answering shows nothing: to the
     // player that is the same as a page that never came.
     case WN_PAGE_FAILED:
-        if (ReturnedFromGame || InGame()) {
+        if (InGame()) {
+            break;
+        }
+        if (ReturnedFromGame) {
+            // The page behind the game was let go, so a failed reload has
+            // nothing to fall back on: the player gets the retry label, with
+            // the windows left where they are.
+            ShowPageInPlace(false);
             break;
         }
         WriteIniString(L"Error", L"ErrorUrl", View.GetUrl());
@@ -196,7 +203,13 @@ void CFormLogin::OnWebNotify(unsigned code, WebNotifyParam, WebNotifySender) {
         OnBeforeNavigate();
         break;
     case WN_NAVIGATE_COMPLETE:
-        if (ReturnedFromGame || InGame()) {
+        if (InGame()) {
+            break;
+        }
+        if (ReturnedFromGame) {
+            if (PageOutOfPlace) {
+                ShowPageInPlace(true);
+            }
             break;
         }
         ShowLoginScreen(false);
@@ -233,6 +246,17 @@ void CFormLogin::ShowLoginScreen(bool error) {
     }
     backdrop.ShowCenteredOnWorkArea(Retried);
     SetNetworkErrorState(error);
+}
+
+void CFormLogin::ShowPageInPlace(bool arrived) {
+    PageOutOfPlace = !arrived;
+    if (arrived) {
+        View.SetRect(BROWSER_RECT);
+        return;
+    }
+    View.SetRect(BROWSER_HIDDEN_RECT);
+    StatusLabel.SetText(STATUS_ERROR_TEXT, true);
+    StatusLabel.Cursor = HandCursor();
 }
 
 void CFormLogin::SetNetworkErrorState(bool error) {
@@ -281,17 +305,34 @@ bool CFormLogin::OnLButtonUp(UINT flags, POINT* pt) {
         }
         Close();
     } else if (control == &StatusLabel) {
-        if (StatusLabel.Text.find(STATUS_ERROR_MARK) == std::wstring::npos) {
-            return true;
+        if (OffersRetry()) {
+            Retry();
         }
-        Retried = true;
-        View.Navigate(GlobalModule().GetLoginUrl());
-        StatusLabel.SetText(STATUS_RETRY_TEXT, true);
-        StatusLabel.Cursor = plat::LoadSystemCursor(plat::CursorId::Arrow);
     } else {
         return false;
     }
     return true;
+}
+
+bool CFormLogin::OffersRetry() const {
+    return StatusLabel.Text.find(STATUS_ERROR_MARK) != std::wstring::npos;
+}
+
+void CFormLogin::Retry() {
+    Retried = true;
+    View.Navigate(GlobalModule().GetLoginUrl());
+    StatusLabel.SetText(STATUS_RETRY_TEXT, true);
+    StatusLabel.Cursor = plat::LoadSystemCursor(plat::CursorId::Arrow);
+}
+
+bool CFormLogin::IsOverRetryLabel(const MSG& msg) const {
+    if (msg.hwnd != GlobalModule().FormBack.GetHwnd() || !OffersRetry()) {
+        return false;
+    }
+    POINT pt = msg.pt;
+    plat::ScreenToClient(Hwnd, &pt);
+    return pt.x >= STATUS_RECT.left && pt.x < STATUS_RECT.right && pt.y >= STATUS_RECT.top &&
+           pt.y < STATUS_RECT.bottom;
 }
 
 bool CFormLogin::OnLButtonDown(UINT flags, POINT* pt) {
@@ -341,6 +382,21 @@ BOOL CFormLogin::PreTranslateMessage(MSG* msg) {
         plat::ClientToScreen(Hwnd, &origin);
         plat::SetWindowPos(GlobalModule().FormBack.GetHwnd(), HWND_TOP, origin.x, origin.y, 0, 0,
                            SWP_NOSIZE);
+    }
+    // Between the label's strokes this window is see-through and the click
+    // lands on the backdrop, which would start a drag. While the label
+    // offers a retry its whole rectangle takes the click, on release like
+    // every control.
+    if (msg->message == WM_LBUTTONDOWN || msg->message == WM_LBUTTONDBLCLK) {
+        RetryPressed = IsOverRetryLabel(*msg);
+        return RetryPressed ? TRUE : FALSE;
+    }
+    if (msg->message == WM_LBUTTONUP && RetryPressed) {
+        RetryPressed = false;
+        if (IsOverRetryLabel(*msg)) {
+            Retry();
+            return TRUE;
+        }
     }
     return FALSE;
 }

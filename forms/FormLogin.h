@@ -64,7 +64,20 @@ public:
 
 private:
     void OnBeforeNavigate();
+    // The retry label shows the error text: a click on it loads the page.
+    bool OffersRetry() const;
+    void Retry();
+    // A press or release that fell through the label onto the backdrop.
+    bool IsOverRetryLabel(const MSG& msg) const;
+    // Back from the game: a failed load puts the retry label in the page's
+    // place, the next arrived page puts the page back; no window moves.
+    void ShowPageInPlace(bool arrived);
     // The first page result (or any while the player has retried): the
     // backdrop and this window centred on the work area, or in place.
     void ShowLoginScreen(bool error);
+
+    // The page was moved away for the retry label after the return.
+    bool PageOutOfPlace = false;
+    // A press on the backdrop inside the retry label, waiting for release.
+    bool RetryPressed = false;
 };
