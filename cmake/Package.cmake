@@ -27,4 +27,14 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-wqy-zenhei, xdg-util
 # Root owns the files whoever builds the package.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
+# A build with unprotected updates (see the top-level CMakeLists.txt) is
+# packaged only when the operator said so, when configuring or as
+# cpack -D KELVO_ALLOW_UNSIGNED_UPDATES=ON.
+if(KELVO_UNSIGNED_PLAIN_HTTP_UPDATES)
+  set(kelvo_allow_unsigned "${KELVO_ALLOW_UNSIGNED_UPDATES}")
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/PackageGuard.cmake.in"
+                 "${PROJECT_BINARY_DIR}/PackageGuard.cmake" @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_BINARY_DIR}/PackageGuard.cmake")
+endif()
+
 include(CPack)

@@ -26,7 +26,22 @@ launcher_pid=
 trap '[ -z "$launcher_pid" ] || kill "$launcher_pid" 2>/dev/null; rm -rf "$work"' EXIT
 version=$(kelvo_source_version "$source_dir")
 
-if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1; then
+# A tree whose updates come unsigned over plain http (this one's loopback
+# sites, unless configured with a key) is packaged only on explicit request.
+unprotected=$(sed -n 's/^KELVO_UPDATE_PUBLIC_KEY:[A-Z]*=//p' "$build/CMakeCache.txt")
+main_site=$(sed -n 's/^KELVO_MAIN_SITE:[A-Z]*=//p' "$build/CMakeCache.txt")
+allowed=$(sed -n 's/^KELVO_ALLOW_UNSIGNED_UPDATES:[A-Z]*=//p' "$build/CMakeCache.txt")
+if [ -z "$unprotected" ] && [[ "${main_site,,}" == http://* ]] && [ "$allowed" != ON ]; then
+  if cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/refused" >"$work/refused.log" 2>&1; then
+    fail "cpack packaged a build with unsigned plain-http updates without being asked to"
+  fi
+  expect_contains "cpack's refusal" "$(cat "$work/refused.log")" "KELVO_ALLOW_UNSIGNED_UPDATES"
+  [ ! -e "$work/refused" ] || [ -z "$(find "$work/refused" -name '*.deb')" ] ||
+    fail "a refused cpack left a package behind"
+fi
+
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" \
+  -D KELVO_ALLOW_UNSIGNED_UPDATES=ON >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log" >&2
   fail "cpack -G DEB"
   finish
