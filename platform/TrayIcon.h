@@ -6,7 +6,10 @@
 // Shown as a StatusNotifierItem on the session bus where a host watches for
 // them (KDE Plasma, LXQt, Xfce and Budgie panels, GNOME with the AppIndicator
 // extension, most tiling-desktop bars), else in the X11 system tray (XEmbed:
-// MATE, Cinnamon, older Xfce, standalone trays). UI thread only.
+// MATE, Cinnamon, older Xfce, standalone trays). A tray that goes away and
+// comes back (a panel restarting) gets the icon again; one that stays away
+// for a few seconds hands it to the other kind of tray, or, with none left,
+// the window gets a primary click as if from the icon. UI thread only.
 #pragma once
 
 #include "platform/Types.h"

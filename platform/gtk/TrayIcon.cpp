@@ -58,19 +58,29 @@ constexpr const char* ITEM_XML = R"xml(<node>
   </interface>
 </node>)xml";
 
+// How long a tray that went away (a panel restarting) has to come back
+// before the icon moves to another tray or its window is shown.
+constexpr guint HOST_RETURN_SECONDS = 5;
+
 struct ShownIcon {
     NotifyIconData Data;
     TrayHost Host = TrayHost::None;
     // StatusNotifierItem
     std::string BusName;
     guint Registration = 0;
+    // The unique bus name of the watcher that holds the item; empty while
+    // no watcher does.
+    std::string WatcherOwner;
     // X11 system tray
     GtkStatusIcon* StatusIcon = nullptr;
+    // Running while the icon's tray is gone.
+    guint HostLostTimer = 0;
 };
 
 using IconKey = std::pair<HWND, UINT>;
 std::map<IconKey, std::unique_ptr<ShownIcon>> Icons;
 unsigned ItemCounter = 0;
+guint WatcherWatch = 0;
 
 GDBusConnection* SessionBus() {
     static GDBusConnection* bus = nullptr;
@@ -270,6 +280,22 @@ void WithdrawStatusNotifier(ShownIcon& icon) {
     }
 }
 
+std::string WatcherOwner() {
+    GVariant* reply =
+        CallSync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                 "GetNameOwner", g_variant_new("(s)", WATCHER_NAME), G_VARIANT_TYPE("(s)"));
+    if (reply == nullptr) {
+        return {};
+    }
+    const gchar* owner = nullptr;
+    g_variant_get(reply, "(&s)", &owner);
+    std::string result = owner != nullptr ? owner : "";
+    g_variant_unref(reply);
+    return result;
+}
+
+void WatchForWatcher();
+
 bool ShowAsStatusNotifier(ShownIcon& icon) {
     GDBusConnection* bus = SessionBus();
     GDBusInterfaceInfo* info = ItemInterface();
@@ -309,6 +335,8 @@ bool ShowAsStatusNotifier(ShownIcon& icon) {
         return false;
     }
     g_variant_unref(registered);
+    icon.WatcherOwner = WatcherOwner();
+    WatchForWatcher();
     return true;
 }
 
@@ -318,6 +346,35 @@ void OnStatusIconActivate(GtkStatusIcon*, gpointer data) {
 
 void OnStatusIconMenu(GtkStatusIcon*, guint, guint, gpointer data) {
     PostClick(*static_cast<const ShownIcon*>(data), WM_RBUTTONUP);
+}
+
+void StartHostLostTimer(ShownIcon& icon);
+void StopHostLostTimer(ShownIcon& icon);
+// Tears the toolkit's icon down. Its window may have gone with the tray
+// that held it while the toolkit still speaks to it on the way out: an X
+// error about that must not end the launcher.
+void DestroyStatusIcon(ShownIcon& icon) {
+    if (icon.StatusIcon == nullptr) {
+        return;
+    }
+    // Hiding it reports it undocked: nothing of that may reach the icon.
+    g_signal_handlers_disconnect_by_data(icon.StatusIcon, &icon);
+    GdkDisplay* display = gdk_display_get_default();
+    gdk_x11_display_error_trap_push(display);
+    gtk_status_icon_set_visible(icon.StatusIcon, FALSE);
+    g_object_unref(icon.StatusIcon);
+    icon.StatusIcon = nullptr;
+    gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+void OnStatusIconEmbedded(GtkStatusIcon* statusIcon, GParamSpec*, gpointer data) {
+    auto* icon = static_cast<ShownIcon*>(data);
+    // The toolkit docks the icon again by itself in a tray that comes back.
+    if (gtk_status_icon_is_embedded(statusIcon)) {
+        StopHostLostTimer(*icon);
+    } else {
+        StartHostLostTimer(*icon);
+    }
 }
 
 bool ShowInSystemTray(ShownIcon& icon) {
@@ -335,20 +392,96 @@ bool ShowInSystemTray(ShownIcon& icon) {
     gtk_status_icon_set_title(icon.StatusIcon, WideToUtf8(icon.Data.Tip).c_str());
     g_signal_connect(icon.StatusIcon, "activate", G_CALLBACK(OnStatusIconActivate), &icon);
     g_signal_connect(icon.StatusIcon, "popup-menu", G_CALLBACK(OnStatusIconMenu), &icon);
+    g_signal_connect(icon.StatusIcon, "notify::embedded", G_CALLBACK(OnStatusIconEmbedded), &icon);
     gtk_status_icon_set_visible(icon.StatusIcon, TRUE);
     return true;
 }
 
 void Withdraw(ShownIcon& icon) {
+    StopHostLostTimer(icon);
     if (icon.Host == TrayHost::StatusNotifier) {
         WithdrawStatusNotifier(icon);
-    } else if (icon.StatusIcon != nullptr) {
-        gtk_status_icon_set_visible(icon.StatusIcon, FALSE);
-        g_signal_handlers_disconnect_by_data(icon.StatusIcon, &icon);
-        g_object_unref(icon.StatusIcon);
-        icon.StatusIcon = nullptr;
+    } else {
+        DestroyStatusIcon(icon);
     }
     icon.Host = TrayHost::None;
+}
+
+// The icon's tray did not come back. Another tray takes the icon; with
+// none, the window gets a primary click, as from the icon itself, so that
+// the player is never left with nothing to bring it back by.
+gboolean OnHostLost(gpointer data) {
+    auto* icon = static_cast<ShownIcon*>(data);
+    icon->HostLostTimer = 0;
+    if (icon->Host == TrayHost::StatusNotifier && !icon->WatcherOwner.empty()) {
+        return G_SOURCE_REMOVE;
+    }
+    if (icon->Host == TrayHost::SystemTray && icon->StatusIcon != nullptr &&
+        gtk_status_icon_is_embedded(icon->StatusIcon)) {
+        return G_SOURCE_REMOVE;
+    }
+    const TrayHost lost = icon->Host;
+    Withdraw(*icon);
+    if (lost != TrayHost::SystemTray && SystemTrayPresent() && ShowInSystemTray(*icon)) {
+        icon->Host = TrayHost::SystemTray;
+    } else if (lost != TrayHost::StatusNotifier && StatusNotifierHostPresent() &&
+               ShowAsStatusNotifier(*icon)) {
+        icon->Host = TrayHost::StatusNotifier;
+    } else {
+        PostClick(*icon, WM_LBUTTONUP);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+void StartHostLostTimer(ShownIcon& icon) {
+    if (icon.HostLostTimer == 0) {
+        icon.HostLostTimer = g_timeout_add_seconds(HOST_RETURN_SECONDS, OnHostLost, &icon);
+    }
+}
+
+void StopHostLostTimer(ShownIcon& icon) {
+    if (icon.HostLostTimer != 0) {
+        g_source_remove(icon.HostLostTimer);
+        icon.HostLostTimer = 0;
+    }
+}
+
+// A panel that restarts takes its watcher with it, and a new watcher knows
+// no items: each item shown registers again with whichever watcher comes.
+void OnWatcherAppeared(GDBusConnection* bus, const gchar*, const gchar* owner, gpointer) {
+    for (auto& [key, icon] : Icons) {
+        if (icon->Host != TrayHost::StatusNotifier || icon->WatcherOwner == owner) {
+            continue;
+        }
+        icon->WatcherOwner = owner;
+        StopHostLostTimer(*icon);
+        // Not waited for: a watcher that has just started may be slow to
+        // answer, and the UI thread must not wait on it.
+        g_dbus_connection_call(bus, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
+                               "RegisterStatusNotifierItem",
+                               g_variant_new("(s)", icon->BusName.c_str()), nullptr,
+                               G_DBUS_CALL_FLAGS_NO_AUTO_START, BUS_TIMEOUT_MS, nullptr, nullptr,
+                               nullptr);
+    }
+}
+
+void OnWatcherVanished(GDBusConnection*, const gchar*, gpointer) {
+    for (auto& [key, icon] : Icons) {
+        if (icon->Host == TrayHost::StatusNotifier) {
+            icon->WatcherOwner.clear();
+            StartHostLostTimer(*icon);
+        }
+    }
+}
+
+void WatchForWatcher() {
+    GDBusConnection* bus = SessionBus();
+    if (WatcherWatch != 0 || bus == nullptr) {
+        return;
+    }
+    WatcherWatch = g_bus_watch_name_on_connection(bus, WATCHER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                  OnWatcherAppeared, OnWatcherVanished, nullptr,
+                                                  nullptr);
 }
 
 } // namespace
@@ -379,8 +512,13 @@ bool AddNotifyIcon(const NotifyIconData& data) {
         return false;
     }
     const IconKey key{data.Window, data.Id};
-    if (Icons.count(key) != 0) {
-        return false;
+    const auto existing = Icons.find(key);
+    if (existing != Icons.end()) {
+        // One whose tray went away for good is only waiting to be deleted.
+        if (existing->second->Host != TrayHost::None) {
+            return false;
+        }
+        Icons.erase(existing);
     }
     auto icon = std::make_unique<ShownIcon>();
     icon->Data = data;

@@ -377,4 +377,91 @@ TEST_F(TrayTest, SystemTrayIconTakesTheWindowBackOnAClick) {
     ASSERT_TRUE(trayUp) << "the tray did not take the selection";
 }
 
+// A panel that restarts takes its tray host with it. Back in time, the
+// icon is there again and the window stays in the tray; gone for good, the
+// window comes back by itself.
+TEST_F(TrayTest, StatusNotifierItemFollowsARestartedHostAndTheWindowOutlivesALostOne) {
+    auto watcher = std::make_unique<CTestWatcher>();
+    ASSERT_TRUE(watcher->Started);
+    ClickTrayButton();
+    ASSERT_TRUE(PumpUntil([&] { return Hidden() && watcher->Items().size() == 1; }));
+
+    watcher.reset();
+    watcher = std::make_unique<CTestWatcher>();
+    ASSERT_TRUE(watcher->Started);
+    ASSERT_TRUE(PumpUntil([&] { return watcher->Items().size() == 1; }, 30000))
+        << "the item did not register with the new host";
+    EXPECT_TRUE(Hidden());
+    EXPECT_EQ(plat::GetNotifyIconHost(Game->GetHwnd(), 156), plat::TrayHost::StatusNotifier);
+    watcher->CallItem(watcher->Items()[0], "Activate");
+    ASSERT_TRUE(PumpUntil([&] { return !Hidden() && watcher->Items().empty(); }))
+        << "the item at the new host does not bring the window back";
+
+    ClickTrayButton();
+    ASSERT_TRUE(PumpUntil([&] { return Hidden() && watcher->Items().size() == 1; }));
+    watcher.reset();
+    EXPECT_TRUE(PumpUntil([&] { return !Hidden(); }, 60000))
+        << "with no tray left the window stayed hidden";
+    EXPECT_EQ(plat::GetNotifyIconHost(Game->GetHwnd(), 156), plat::TrayHost::None);
+}
+
+pid_t StartTrayer() {
+    const char* const trayer[] = {"trayer", "--edge",        "bottom",  "--align",
+                                  "right",  "--widthtype",   "request", "--height",
+                                  "32",     "--SetDockType", "true",    nullptr};
+    return Spawn(trayer);
+}
+
+void StopTrayer(pid_t tray) {
+    kill(-tray, SIGTERM);
+    waitpid(tray, nullptr, 0);
+}
+
+// The icon's plug window, once it is embedded in a tray.
+GdkWindow* EmbeddedPlug() {
+    GdkWindow* plug = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* it = windows; it != nullptr; it = it->next) {
+        if (GTK_IS_PLUG(it->data) && gtk_widget_get_mapped(GTK_WIDGET(it->data)) &&
+            gtk_plug_get_embedded(GTK_PLUG(it->data))) {
+            plug = gtk_widget_get_window(GTK_WIDGET(it->data));
+        }
+    }
+    g_list_free(windows);
+    return plug;
+}
+
+TEST_F(TrayTest, SystemTrayIconComesBackToARestartedTrayAndTheWindowOutlivesALostOne) {
+    pid_t tray = StartTrayer();
+    ASSERT_GT(tray, 0) << "trayer is needed";
+    ASSERT_TRUE(PumpUntil([] { return plat::FindTrayHost() == plat::TrayHost::SystemTray; }, 30000))
+        << "the tray did not take the selection";
+    ClickTrayButton();
+    ASSERT_TRUE(PumpUntil([&] { return Hidden() && EmbeddedPlug() != nullptr; }, 30000));
+
+    StopTrayer(tray);
+    tray = StartTrayer();
+    ASSERT_GT(tray, 0);
+    const bool docked = PumpUntil([&] { return EmbeddedPlug() != nullptr; }, 30000);
+    // The toolkit may make the plug's window anew while it docks.
+    PumpFor(1000);
+    GdkWindow* plug = EmbeddedPlug();
+    if (docked && plug != nullptr) {
+        EXPECT_TRUE(Hidden());
+        int x = 0;
+        int y = 0;
+        gdk_window_get_origin(plug, &x, &y);
+        ClickAt(POINT{x + gdk_window_get_width(plug) / 2, y + gdk_window_get_height(plug) / 2});
+        EXPECT_TRUE(PumpUntil([&] { return !Hidden(); }))
+            << "the icon in the restarted tray does not bring the window back";
+
+        ClickTrayButton();
+        EXPECT_TRUE(PumpUntil([&] { return Hidden() && EmbeddedPlug() != nullptr; }, 30000));
+    }
+    StopTrayer(tray);
+    ASSERT_TRUE(docked) << "the icon did not dock in the restarted tray";
+    EXPECT_TRUE(PumpUntil([&] { return !Hidden(); }, 60000))
+        << "with no tray left the window stayed hidden";
+}
+
 } // namespace
