@@ -457,11 +457,10 @@ void OnWatcherAppeared(GDBusConnection* bus, const gchar*, const gchar* owner, g
         StopHostLostTimer(*icon);
         // Not waited for: a watcher that has just started may be slow to
         // answer, and the UI thread must not wait on it.
-        g_dbus_connection_call(bus, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME,
-                               "RegisterStatusNotifierItem",
-                               g_variant_new("(s)", icon->BusName.c_str()), nullptr,
-                               G_DBUS_CALL_FLAGS_NO_AUTO_START, BUS_TIMEOUT_MS, nullptr, nullptr,
-                               nullptr);
+        g_dbus_connection_call(
+            bus, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, "RegisterStatusNotifierItem",
+            g_variant_new("(s)", icon->BusName.c_str()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+            BUS_TIMEOUT_MS, nullptr, nullptr, nullptr);
     }
 }
 
@@ -479,9 +478,9 @@ void WatchForWatcher() {
     if (WatcherWatch != 0 || bus == nullptr) {
         return;
     }
-    WatcherWatch = g_bus_watch_name_on_connection(bus, WATCHER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE,
-                                                  OnWatcherAppeared, OnWatcherVanished, nullptr,
-                                                  nullptr);
+    WatcherWatch =
+        g_bus_watch_name_on_connection(bus, WATCHER_NAME, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                       OnWatcherAppeared, OnWatcherVanished, nullptr, nullptr);
 }
 
 } // namespace

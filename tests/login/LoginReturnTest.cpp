@@ -82,8 +82,7 @@ protected:
                 const int sy = login.Y + y;
                 if (sx >= 0 && sy >= 0 && sx < Display.Width() && sy < Display.Height()) {
                     ink[y - LABEL_TOP][x - LABEL_LEFT] =
-                        pixels[static_cast<std::size_t>(sy) * Display.Width() + sx] ==
-                        LABEL_COLOUR;
+                        pixels[static_cast<std::size_t>(sy) * Display.Width() + sx] == LABEL_COLOUR;
                 }
             }
         }
