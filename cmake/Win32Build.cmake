@@ -4,11 +4,11 @@
 # The folders built for Windows, in dependency order. A folder joins once
 # its sources compile with mingw-w64: add its name here (and its tests'
 # folder to KELVO_WIN32_TEST_FOLDERS below).
-set(KELVO_FOLDERS platform res state)
+set(KELVO_FOLDERS platform res state net)
 
 # Test folders under tests/ built for Windows; each one's CMakeLists.txt
 # uses kelvo_add_test as on Linux, the cases then run under Wine.
-set(KELVO_WIN32_TEST_FOLDERS support platform_text state win32)
+set(KELVO_WIN32_TEST_FOLDERS support platform_text state win32 net)
 
 # Wide-character Windows calls by default; no min/max macros to clash with
 # std::min and std::max; windows.h without the rarely used headers (a file
