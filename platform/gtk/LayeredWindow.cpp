@@ -187,6 +187,52 @@ cairo_region_t* KeyedSolidRegion(WindowRecord* record) {
     return cairo_region_create_rectangles(runs.data(), static_cast<int>(runs.size()));
 }
 
+cairo_surface_t* PicturePixels(WindowRecord* record, cairo_surface_t* picture) {
+    if (cairo_surface_get_type(picture) == CAIRO_SURFACE_TYPE_IMAGE) {
+        cairo_surface_flush(picture);
+        return cairo_surface_reference(picture);
+    }
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, record->PictureWidth,
+                                                        record->PictureHeight);
+    cairo_t* cr = cairo_create(image);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(image);
+    return image;
+}
+
+namespace {
+
+// The picture moved into the X server: drawing it is then a copy there,
+// and the launcher keeps no window-sized copy of its own. The image itself
+// when the server cannot take it.
+cairo_surface_t* HandToServer(WindowRecord* record, cairo_surface_t* image) {
+    GdkWindow* gdk = GdkOf(record);
+    if (gdk == nullptr) {
+        return image;
+    }
+    cairo_surface_t* server = gdk_window_create_similar_surface(
+        gdk, CAIRO_CONTENT_COLOR_ALPHA, cairo_image_surface_get_width(image),
+        cairo_image_surface_get_height(image));
+    if (cairo_surface_status(server) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(server) == CAIRO_SURFACE_TYPE_IMAGE) {
+        cairo_surface_destroy(server);
+        return image;
+    }
+    cairo_t* cr = cairo_create(server);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(server);
+    cairo_surface_destroy(image);
+    return server;
+}
+
+} // namespace
+
 // The per-pixel picture as an uncomposited screen can show it: pixels kept
 // by the hard outline at full strength (their colour without the alpha
 // premultiplied into it), the others clear; the outline cuts those anyway.
@@ -194,12 +240,13 @@ cairo_surface_t* HardOutlinePicture(WindowRecord* record) {
     if (record->HardPicture != nullptr || record->Picture == nullptr) {
         return record->HardPicture;
     }
-    cairo_surface_t* picture = record->Picture;
-    cairo_surface_flush(picture);
+    cairo_surface_t* picture = PicturePixels(record, record->Picture);
     const int width = cairo_image_surface_get_width(picture);
     const int height = cairo_image_surface_get_height(picture);
     cairo_surface_t* hard = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(hard) != CAIRO_STATUS_SUCCESS) {
+    if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_status(hard) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(picture);
         cairo_surface_destroy(hard);
         return nullptr;
     }
@@ -226,8 +273,9 @@ cairo_surface_t* HardOutlinePicture(WindowRecord* record) {
         }
     }
     cairo_surface_mark_dirty(hard);
-    record->HardPicture = hard;
-    return hard;
+    cairo_surface_destroy(picture);
+    record->HardPicture = HandToServer(record, hard);
+    return record->HardPicture;
 }
 
 } // namespace plat::gtkbackend
@@ -290,6 +338,8 @@ bool UpdateLayeredWindow(HWND hwnd, const POINT* screenPosition, const PlatformS
             record->HardPicture = nullptr;
         }
         record->Picture = copy;
+        record->PictureWidth = picture.Width;
+        record->PictureHeight = picture.Height;
         record->Layer = LayerMode::PerPixel;
         // The picture is what is shown from now on: a painted buffer would
         // only take memory.
@@ -297,7 +347,9 @@ bool UpdateLayeredWindow(HWND hwnd, const POINT* screenPosition, const PlatformS
         ForgetSolidPixels(record);
         const int x = screenPosition != nullptr ? screenPosition->x : record->Rect.left;
         const int y = screenPosition != nullptr ? screenPosition->y : record->Rect.top;
+        // The outline is cut from the pixels while they are at hand.
         ApplyShapes(record);
+        record->Picture = HandToServer(record, copy);
         QueueScreenUpdate(record, nullptr);
         SetWindowPos(hwnd, nullptr, x, y, picture.Width, picture.Height,
                      SWP_NOZORDER | SWP_NOACTIVATE);

@@ -99,6 +99,9 @@ bool UpdateKeyed(WindowRecord* record, const cairo_rectangle_int_t& area);
 // The solid pixels a colour-keyed window's painting left, as a region.
 cairo_region_t* KeyedSolidRegion(WindowRecord* record);
 cairo_surface_t* HardOutlinePicture(WindowRecord* record);
+// The pixels of a window's picture (or its hard-outline form) as an image,
+// fetched from the X server when it keeps them; the caller destroys it.
+cairo_surface_t* PicturePixels(WindowRecord* record, cairo_surface_t* picture);
 
 // WindowGeometry.cpp
 void AdoptGeometry(HWND hwnd, const RECT& reported);

@@ -54,9 +54,14 @@ struct WindowRecord {
     cairo_region_t* Asked = nullptr; // the invalid area handed to the current WM_PAINT
     bool ErasePending = false;
     bool Painting = false;
-    bool PaintBegun = false;                // BeginPaint ran during the current WM_PAINT
-    cairo_surface_t* Picture = nullptr;     // per-pixel alpha picture
-    cairo_surface_t* HardPicture = nullptr; // Picture with a hard outline, made when needed
+    bool PaintBegun = false; // BeginPaint ran during the current WM_PAINT
+    // The per-pixel alpha picture and its hard-outline form (made when
+    // needed), both kept by the X server once handed over, as the system
+    // keeps a layered window's picture.
+    cairo_surface_t* Picture = nullptr;
+    cairo_surface_t* HardPicture = nullptr;
+    int PictureWidth = 0;
+    int PictureHeight = 0;
 
     LayerMode Layer = LayerMode::Plain;
     COLORREF ColorKey = 0;

@@ -59,10 +59,11 @@ cairo_region_t* SolidPixelsOf(WindowRecord* record) {
         UpdateKeyed(record, cairo_rectangle_int_t{0, 0, 0, 0});
         record->SolidPixels = KeyedSolidRegion(record);
     } else if (record->Layer == LayerMode::PerPixel && record->Picture != nullptr) {
-        cairo_surface_t* shown = record->Picture;
-        const cairo_rectangle_int_t all{0, 0, cairo_image_surface_get_width(shown),
-                                        cairo_image_surface_get_height(shown)};
-        record->SolidPixels = SolidRegion(shown, LeastSolidAlpha(record), all);
+        cairo_surface_t* pixels = PicturePixels(record, record->Picture);
+        const cairo_rectangle_int_t all{0, 0, cairo_image_surface_get_width(pixels),
+                                        cairo_image_surface_get_height(pixels)};
+        record->SolidPixels = SolidRegion(pixels, LeastSolidAlpha(record), all);
+        cairo_surface_destroy(pixels);
     }
     return record->SolidPixels;
 }
