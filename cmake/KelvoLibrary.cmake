@@ -33,5 +33,12 @@ function(kelvo_add_test name)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
   list(APPEND properties ${ARG_PROPERTIES})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${properties})
+  # Under an emulator (Wine) a cold program start on a loaded machine can
+  # take longer than the listing's default five seconds.
+  set(discovery_timeout 5)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(discovery_timeout 120)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout}
+                       PROPERTIES ${properties})
 endfunction()

@@ -7,9 +7,9 @@
 
 namespace plat {
 
-// Starts file (a path, or a bare name looked up on PATH, and on Windows
-// among the registered applications too) with arguments, detached and
-// without a console; true when it was started.
+// Starts the program file (a path, or a bare name looked up on PATH, and on
+// Windows among the registered applications too) with arguments, detached
+// and without a console; true when it was started.
 bool StartProcess(std::wstring_view file, const std::vector<std::wstring>& arguments);
 // The same through the system's elevation prompt (pkexec; the "runas" verb
 // on Windows).

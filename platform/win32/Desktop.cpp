@@ -1,5 +1,6 @@
 #include "platform/Desktop.h"
 
+#include "platform/win32/ComScope.h"
 #include "platform/win32/Win32.h"
 
 #include <objbase.h>
@@ -9,26 +10,9 @@
 namespace plat {
 namespace {
 
-// COM for the calling thread for the length of one call, whatever the
-// thread had before: a thread already in another apartment keeps it.
-class CComScope {
-public:
-    CComScope() : Result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~CComScope() {
-        if (SUCCEEDED(Result)) {
-            CoUninitialize();
-        }
-    }
-    CComScope(const CComScope&) = delete;
-    CComScope& operator=(const CComScope&) = delete;
-
-private:
-    HRESULT Result;
-};
-
 // The shell's own toggle, which also brings the same windows back.
 bool ShellToggleDesktop() {
-    CComScope com;
+    CComScope com(COINIT_APARTMENTTHREADED);
     IShellDispatch4* shell = nullptr;
     if (FAILED(CoCreateInstance(CLSID_Shell, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                 IID_IShellDispatch4, reinterpret_cast<void**>(&shell))) ||

@@ -3,6 +3,7 @@
 // the codec reports, so every system gives the same picture the same
 // depth: alpha channel or transparency chunk means 32 bits with alpha.
 #include "platform/ImageDecoder.h"
+#include "platform/win32/ComScope.h"
 #include "platform/win32/Win32.h"
 
 #include <cstring>
@@ -54,23 +55,6 @@ void Release(T*& object) {
         object = nullptr;
     }
 }
-
-// COM for one decode on whatever thread asks: a thread already in an
-// apartment keeps it.
-class CComScope {
-public:
-    CComScope() : Result(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~CComScope() {
-        if (SUCCEEDED(Result)) {
-            CoUninitialize();
-        }
-    }
-    CComScope(const CComScope&) = delete;
-    CComScope& operator=(const CComScope&) = delete;
-
-private:
-    HRESULT Result;
-};
 
 bool Decode(const std::uint8_t* data, std::size_t size, bool alpha, DecodedImage& image) {
     IWICImagingFactory* factory = nullptr;
@@ -135,7 +119,7 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, DecodedImage& image) 
         std::memcmp(data, PNG_SIGNATURE, sizeof PNG_SIGNATURE) != 0 || size > MAXDWORD) {
         return false;
     }
-    CComScope com;
+    CComScope com(COINIT_MULTITHREADED);
     if (!Decode(data, size, HasTransparency(data, size), image)) {
         image = DecodedImage{};
         return false;

@@ -61,8 +61,7 @@ struct IconImage {
 
 std::vector<IconImage> IconImages(HINSTANCE module, WORD id) {
     std::vector<IconImage> images;
-    const ResourceData group =
-        Lookup(module, MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */, MAKEINTRESOURCEW(id));
+    const ResourceData group = Lookup(module, RT_GROUP_ICON, MAKEINTRESOURCEW(id));
     if (!group.Found() || group.Size < sizeof(GroupIconHeader)) {
         return images;
     }
@@ -71,8 +70,7 @@ std::vector<IconImage> IconImages(HINSTANCE module, WORD id) {
         header->Count, (group.Size - sizeof(GroupIconHeader)) / sizeof(GroupIconEntry));
     const auto* entries = reinterpret_cast<const GroupIconEntry*>(header + 1);
     for (std::size_t i = 0; i < count; ++i) {
-        const ResourceData image =
-            Lookup(module, MAKEINTRESOURCEW(3) /* RT_ICON */, MAKEINTRESOURCEW(entries[i].Id));
+        const ResourceData image = Lookup(module, RT_ICON, MAKEINTRESOURCEW(entries[i].Id));
         if (image.Found()) {
             // A side of 256 is stored as 0.
             images.push_back({entries[i].Width == 0 ? 256 : entries[i].Width, image});
@@ -91,7 +89,7 @@ ResourceData FindResourceData(HINSTANCE module, ResourceType type, WORD id) {
     case ResourceType::Png:
         return Lookup(module, L"PNG", MAKEINTRESOURCEW(id));
     case ResourceType::Bitmap:
-        return Lookup(module, MAKEINTRESOURCEW(2) /* RT_BITMAP */, MAKEINTRESOURCEW(id));
+        return Lookup(module, RT_BITMAP, MAKEINTRESOURCEW(id));
     case ResourceType::Menu:
         return Lookup(module, L"MENUTEXT", MAKEINTRESOURCEW(id));
     case ResourceType::Icon: {

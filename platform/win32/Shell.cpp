@@ -57,11 +57,33 @@ bool ShellStart(const wchar_t* verb, const std::wstring& file, const std::wstrin
 
 } // namespace
 
+// Started directly: the program's own folder, the system folders and PATH
+// are searched, as for any command. A bare name found nowhere there may
+// still be a registered application (App Paths), which only the shell
+// knows.
 bool StartProcess(std::wstring_view file, const std::vector<std::wstring>& arguments) {
     if (file.empty()) {
         return false;
     }
-    return ShellStart(L"open", std::wstring(file), JoinArguments(arguments));
+    const std::wstring program(file);
+    std::wstring line = QuoteArgument(program);
+    if (!arguments.empty()) {
+        line += L' ' + JoinArguments(arguments);
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                       DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
+                       &process)) {
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return true;
+    }
+    const DWORD error = GetLastError();
+    const bool bareName = program.find_first_of(L"\\/:") == std::wstring::npos;
+    return bareName && error == ERROR_FILE_NOT_FOUND &&
+           ShellStart(L"open", program, JoinArguments(arguments));
 }
 
 bool StartProcessElevated(std::wstring_view file, const std::vector<std::wstring>& arguments) {

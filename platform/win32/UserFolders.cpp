@@ -2,6 +2,7 @@
 
 #include "platform/win32/Win32.h"
 
+#include <cwctype>
 #include <knownfolders.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -9,10 +10,33 @@
 namespace plat {
 namespace {
 
+bool IsAbsolute(const std::wstring& path) {
+    const bool drive = path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' &&
+                       (path[2] == L'\\' || path[2] == L'/');
+    const bool share = path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\';
+    return drive || share;
+}
+
+// %APPDATA% when it holds an absolute path, as the XDG variables are on the
+// Linux desktop: the system sets it to the same folder at logon, and a test
+// or a portable setup can point one process somewhere else.
+bool FromEnvironment(std::wstring& out) {
+    wchar_t buffer[32768];
+    const DWORD length = GetEnvironmentVariableW(L"APPDATA", buffer, 32768);
+    if (length == 0 || length >= 32768 || !IsAbsolute(std::wstring(buffer, length))) {
+        return false;
+    }
+    out.assign(buffer, length);
+    return true;
+}
+
 // The known-folder call follows folder redirection (a roaming profile on a
 // network share); the older CSIDL call stays as a fallback for systems
 // where the first one fails.
 bool FindRoamingAppData(std::wstring& out) {
+    if (FromEnvironment(out)) {
+        return true;
+    }
     PWSTR known = nullptr;
     if (SUCCEEDED(
             SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DONT_VERIFY, nullptr, &known)) &&

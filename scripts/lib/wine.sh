@@ -29,10 +29,13 @@ kelvo_wine_start() {
   # kelvo_wine_stop.
   wineserver -p"${KELVO_WINE_PERSIST_SECONDS:-120}"
   if [ ! -d "$WINEPREFIX/drive_c/windows/system32" ]; then
-    WINEDLLOVERRIDES="$WINEDLLOVERRIDES;mshtml=d" "$KELVO_WINE" wineboot -i >/dev/null 2>&1 || {
-      echo "wine: setting up the prefix in $WINEPREFIX failed" >&2
-      return 1
-    }
+    WINEDLLOVERRIDES="$WINEDLLOVERRIDES;mshtml=d" "$KELVO_WINE" wineboot -i >"$WINEPREFIX/wineboot.log" 2>&1 || true
+  fi
+  # Ready once a program of its own runs to the end.
+  if ! "$KELVO_WINE" cmd.exe /c exit 0 >>"$WINEPREFIX/wineboot.log" 2>&1; then
+    echo "wine: the prefix in $WINEPREFIX does not run programs:" >&2
+    cat "$WINEPREFIX/wineboot.log" >&2
+    return 1
   fi
 }
 

@@ -3,11 +3,13 @@
 //   ini-writer <file> <name> <n>  sets keys <name>0 .. <name>n-1 of [w] one
 //                                 by one, each value its own key's name
 //   hold-lock <lock> <signal>     takes the lock, creates <signal>, waits
+//   data-folder <file>            writes the launcher's data folder, UTF-8
 //   (nothing)                     creates the file named by KELVO_HELPER_MARK
 #include "platform/CommandLine.h"
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 #include "platform/win32/Win32.h"
+#include "state/DataPaths.h"
 #include "state/IniFile.h"
 
 #include <filesystem>
@@ -41,6 +43,11 @@ int wmain() {
                 return 1;
             }
         }
+        return 0;
+    }
+    if (args[0] == L"data-folder" && args.size() == 2) {
+        std::ofstream(std::filesystem::path(args[1]), std::ios::binary)
+            << plat::WideToUtf8(GetDataFolder());
         return 0;
     }
     if (args[0] == L"hold-lock" && args.size() == 3) {

@@ -3,6 +3,7 @@
 
 #include "Win32TestSupport.h"
 #include "platform/Desktop.h"
+#include "platform/TextCodec.h"
 #include "platform/UserFolders.h"
 #include "state/DataPaths.h"
 
@@ -40,6 +41,33 @@ TEST(Win32Folders, DataFolderIsBelowRoamingAppData) {
     const std::wstring upgrade = GetUpgradeFolder();
     EXPECT_EQ(upgrade, data + L"\\Upgrade\\");
     EXPECT_TRUE(fs::is_directory(upgrade));
+}
+
+// %APPDATA% moves one process's data folder, as the XDG variable does on
+// Linux; a relative value is not taken.
+TEST(Win32Folders, AbsoluteAppDataVariableMovesTheDataFolder) {
+    CTempFolder folder(L"appdata");
+    wchar_t saved[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"APPDATA", saved, MAX_PATH);
+    struct Case {
+        std::wstring Value;
+        std::wstring Expected;
+    };
+    const Case cases[] = {
+        {folder.Path.wstring(), folder.Path.wstring() + L"\\kelvo游戏\\kelvo_vhld\\"},
+        {L"relative\\roaming", std::wstring(saved) + L"\\kelvo游戏\\kelvo_vhld\\"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring out = folder / L"folder.txt";
+        SetEnvironmentVariableW(L"APPDATA", c.Value.c_str());
+        HANDLE helper = StartHelper(L"data-folder \"" + out + L"\"");
+        SetEnvironmentVariableW(L"APPDATA", saved);
+        ASSERT_NE(helper, nullptr);
+        EXPECT_EQ(WaitForExit(helper), 0);
+        CloseHandle(helper);
+        EXPECT_EQ(plat::Utf8ToWide(ReadBytes(out)), c.Expected) << c.Value;
+    }
+    EXPECT_TRUE(fs::is_directory(folder.Path / L"kelvo游戏" / L"kelvo_vhld"));
 }
 
 TEST(Win32Shell, ArgumentsReachTheStartedProgramUnchanged) {
