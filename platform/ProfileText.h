@@ -12,6 +12,7 @@ enum class ProfileEncoding {
     Utf8,         // no mark
     Utf8WithMark, // EF BB BF
     Utf16LE,      // FF FE, then UTF-16 little-endian
+    Utf16BE,      // FE FF, then UTF-16 big-endian
     Ansi,         // the system's ANSI code page (GBK on a Chinese Windows)
 };
 

@@ -1,5 +1,5 @@
-// Settings files as the profile functions of Windows read them: UTF-16 LE
-// with its mark, UTF-8 with its mark, or else the ANSI code page. A file
+// Settings files as the profile functions of Windows read them: UTF-16 (LE
+// or BE) with its mark, UTF-8 with its mark, or else the ANSI code page. A file
 // without a mark that is valid UTF-8 and not plain ASCII was written by a
 // UTF-8 editor and is kept so. New files are UTF-16 LE, which holds every
 // character and which every program's profile functions read.
@@ -13,6 +13,31 @@ namespace {
 
 constexpr std::string_view UTF8_MARK = "\xEF\xBB\xBF";
 constexpr std::string_view UTF16LE_MARK = "\xFF\xFE";
+constexpr std::string_view UTF16BE_MARK = "\xFE\xFF";
+
+// A cut last byte is no character; it is dropped.
+std::string FromUtf16(std::string_view bytes, bool bigEndian) {
+    std::wstring wide(bytes.size() / 2, L'\0');
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const auto first = static_cast<unsigned char>(bytes[2 * i]);
+        const auto second = static_cast<unsigned char>(bytes[2 * i + 1]);
+        wide[i] = static_cast<wchar_t>(bigEndian ? (first << 8) | second : first | (second << 8));
+    }
+    return WideToUtf8(wide);
+}
+
+std::string ToUtf16(std::string_view utf8, bool bigEndian) {
+    const std::wstring wide = Utf8ToWide(utf8);
+    std::string bytes(bigEndian ? UTF16BE_MARK : UTF16LE_MARK);
+    bytes.reserve(bytes.size() + wide.size() * 2);
+    for (const wchar_t c : wide) {
+        const char low = static_cast<char>(c & 0xFF);
+        const char high = static_cast<char>((c >> 8) & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
 
 bool IsAscii(std::string_view bytes) {
     for (const char c : bytes) {
@@ -75,14 +100,11 @@ std::string DecodeProfileText(std::string_view bytes, ProfileEncoding& encoding)
     }
     if (bytes.substr(0, UTF16LE_MARK.size()) == UTF16LE_MARK) {
         encoding = ProfileEncoding::Utf16LE;
-        bytes.remove_prefix(UTF16LE_MARK.size());
-        // A cut last byte is no character; it is dropped.
-        std::wstring wide(bytes.size() / 2, L'\0');
-        for (std::size_t i = 0; i < wide.size(); ++i) {
-            wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                           (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-        }
-        return WideToUtf8(wide);
+        return FromUtf16(bytes.substr(UTF16LE_MARK.size()), false);
+    }
+    if (bytes.substr(0, UTF16BE_MARK.size()) == UTF16BE_MARK) {
+        encoding = ProfileEncoding::Utf16BE;
+        return FromUtf16(bytes.substr(UTF16BE_MARK.size()), true);
     }
     if (bytes.substr(0, UTF8_MARK.size()) == UTF8_MARK) {
         encoding = ProfileEncoding::Utf8WithMark;
@@ -112,15 +134,10 @@ std::string EncodeProfileText(std::string_view utf8, ProfileEncoding& encoding) 
     }
     case ProfileEncoding::Utf16LE:
         break;
+    case ProfileEncoding::Utf16BE:
+        return ToUtf16(utf8, true);
     }
-    const std::wstring wide = Utf8ToWide(utf8);
-    std::string bytes(UTF16LE_MARK);
-    bytes.reserve(bytes.size() + wide.size() * 2);
-    for (const wchar_t c : wide) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>((c >> 8) & 0xFF);
-    }
-    return bytes;
+    return ToUtf16(utf8, false);
 }
 
 } // namespace plat

@@ -21,12 +21,16 @@ bool IsAbsolute(const std::wstring& path) {
 // Linux desktop: the system sets it to the same folder at logon, and a test
 // or a portable setup can point one process somewhere else.
 bool FromEnvironment(std::wstring& out) {
-    wchar_t buffer[32768];
-    const DWORD length = GetEnvironmentVariableW(L"APPDATA", buffer, 32768);
-    if (length == 0 || length >= 32768 || !IsAbsolute(std::wstring(buffer, length))) {
+    std::wstring value(32768, L'\0');
+    const DWORD length = GetEnvironmentVariableW(L"APPDATA", value.data(), 32768);
+    if (length == 0 || length >= 32768) {
         return false;
     }
-    out.assign(buffer, length);
+    value.resize(length);
+    if (!IsAbsolute(value)) {
+        return false;
+    }
+    out = value;
     return true;
 }
 

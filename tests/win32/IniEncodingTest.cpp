@@ -21,6 +21,15 @@ std::string Utf16(const std::wstring& text) {
     return bytes;
 }
 
+std::string Utf16BE(const std::wstring& text) {
+    std::string bytes = "\xFE\xFF";
+    for (const wchar_t c : text) {
+        bytes += static_cast<char>(c >> 8);
+        bytes += static_cast<char>(c & 0xFF);
+    }
+    return bytes;
+}
+
 std::string Ansi(const std::wstring& text) {
     std::string bytes(text.size() * 4, '\0');
     const int n =
@@ -69,6 +78,7 @@ TEST(Win32IniEncoding, EachEncodingReadsAsTheProfileFunctionsReadItAndStaysOnWri
     };
     const Case cases[] = {
         {"utf-16 with mark", Utf16(text), "\xFF\xFE"},
+        {"utf-16 big-endian with mark", Utf16BE(text), "\xFE\xFF"},
         {"utf-8 with mark", "\xEF\xBB\xBF" + Utf8(text), "\xEF\xBB\xBF"},
         {"ansi", Ansi(text), "[Common]"},
     };
