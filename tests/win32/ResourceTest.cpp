@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <shlwapi.h>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,8 @@ std::string MakePng(int width, int colourType, const std::vector<std::string>& r
 std::vector<std::uint8_t> FirstRow(const plat::DecodedImage& image) {
     return {image.Pixels.begin(), image.Pixels.begin() + image.Width * image.BitsPerPixel / 8};
 }
+
+using ResourceFinder = std::string (*)(const wchar_t* type, const wchar_t* name);
 
 std::string Utf8(const std::wstring& text) {
     std::string out(text.size() * 4, '\0');
@@ -203,4 +206,34 @@ TEST(Win32Resources, PicturesBitmapAndIconDecodeFromTheProgram) {
               nullptr);
     EXPECT_FALSE(plat::FindResourceData(nullptr, plat::ResourceType::Png, 1).Found());
     EXPECT_TRUE(plat::FindIconImages(nullptr, 1).empty());
+}
+
+// The manifest is in every program linking the resources, and Windows acts
+// on it: the common controls of version 6 are the ones loaded.
+TEST(Win32Resources, ManifestAsksForCommonControlsSixAndIsHonoured) {
+    const ResourceFinder find = [](const wchar_t* type, const wchar_t* name) {
+        HRSRC found = FindResourceW(nullptr, name, type);
+        HGLOBAL loaded = found != nullptr ? LoadResource(nullptr, found) : nullptr;
+        const char* bytes =
+            loaded != nullptr ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+        return bytes != nullptr ? std::string(bytes, SizeofResource(nullptr, found))
+                                : std::string();
+    };
+    const std::string manifest = find(RT_MANIFEST, MAKEINTRESOURCEW(1));
+    EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+    EXPECT_NE(manifest.find("asInvoker"), std::string::npos);
+
+    // Version 6 lives in the side-by-side store, version 5 in the system
+    // folder; the manifest's activation context decides which one loads.
+    HMODULE controls = LoadLibraryW(L"comctl32.dll");
+    ASSERT_NE(controls, nullptr);
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(controls, path, MAX_PATH);
+    std::wstring loaded = path;
+    for (wchar_t& c : loaded) {
+        c = static_cast<wchar_t>(towlower(c));
+    }
+    EXPECT_NE(loaded.find(L"common-controls"), std::wstring::npos) << Utf8(loaded);
+    EXPECT_NE(loaded.find(L"_6.0."), std::wstring::npos) << Utf8(loaded);
+    FreeLibrary(controls);
 }
