@@ -208,10 +208,10 @@ int32_t CDownloadWorker::CopyBody(IHttpSession& session, DownloadTask& task, pla
                                   uint64_t length) {
     // Bytes go to disk as they arrive, many blocks at a time on a fast line,
     // while progress is still told once per read block.
-    std::unique_ptr<char[]> buffer;
-    try {
-        buffer = std::make_unique<char[]>(DL_WRITE_BUFFER_SIZE);
-    } catch (const std::bad_alloc&) {
+    // Left uninitialised: every byte written out was first read into it, and
+    // clearing a quarter megabyte is a measurable part of a small download.
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[DL_WRITE_BUFFER_SIZE]);
+    if (!buffer) {
         return DL_ERR_WRITE;
     }
     uint64_t remaining = length;
