@@ -5,17 +5,13 @@
 //       serves a sparse file of BYTES (default 1 GiB) under /tmp, downloads
 //       it N times (default 3) with each client in turn as a child process,
 //       and prints wall time, throughput and peak resident memory of each
-//       child, the medians and the throughput ratio.
-//   download_bench --fetch URL FILE
-//       one download with the service; exit status 0 on success.
+//       child, the medians and the throughput ratio. The service's side of
+//       each round is download_fetch, found next to this program.
 //   download_bench --serve BYTES
 //       only serves a sparse file of BYTES and prints its address; ends when
 //       standard input closes.
-#include "net/HTTPDownloader.h"
-
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +19,6 @@
 #include <httplib.h>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -36,46 +31,6 @@ namespace {
 
 constexpr uint64_t DEFAULT_SIZE = 1ull << 30;
 constexpr size_t SERVE_CHUNK = 64 * 1024;
-
-struct FetchState {
-    std::mutex Lock;
-    std::condition_variable Changed;
-    bool Done = false;
-    int32_t Result = DL_OK;
-};
-
-void OnFetchEvent(void* context, int32_t, int32_t event, int32_t result, intptr_t) {
-    if (event != DL_FINISHED) {
-        return;
-    }
-    auto* state = static_cast<FetchState*>(context);
-    std::lock_guard<std::mutex> guard(state->Lock);
-    state->Done = true;
-    state->Result = result;
-    state->Changed.notify_all();
-}
-
-int Fetch(const std::string& url, const std::string& file) {
-    FetchState state;
-    CHTTPDownloader downloader;
-    if (!downloader.Start()) {
-        return 2;
-    }
-    DownloadTask task;
-    task.Url = std::wstring(url.begin(), url.end());
-    task.FilePath = std::wstring(file.begin(), file.end());
-    task.Callback = &OnFetchEvent;
-    task.Context = &state;
-    downloader.AddTask(task);
-    std::unique_lock<std::mutex> guard(state.Lock);
-    state.Changed.wait(guard, [&] { return state.Done; });
-    guard.unlock();
-    downloader.StopAll();
-    if (state.Result != DL_OK) {
-        std::fprintf(stderr, "download failed: %d\n", state.Result);
-    }
-    return state.Result == DL_OK ? 0 : 1;
-}
 
 // Serves one sparse file read piece by piece, so the server never holds it whole.
 class CFileServer {
@@ -192,7 +147,7 @@ void WarmUp(const std::string& path) {
     std::fclose(in);
 }
 
-int Compare(const std::string& self, uint64_t size, int rounds) {
+int Compare(const std::string& fetcher, uint64_t size, int rounds) {
     char pattern[] = "/tmp/kelvo-download-bench.XXXXXX";
     const std::string folder = ::mkdtemp(pattern);
     const std::string source = MakeSparseFile(folder, size);
@@ -213,7 +168,7 @@ int Compare(const std::string& self, uint64_t size, int rounds) {
                 std::vector<double>& Cpu;
                 long& Peak;
             } clients[] = {
-                {"downloader", {self, "--fetch", server.Url(), target}, ours, oursCpu, oursPeak},
+                {"downloader", {fetcher, server.Url(), target}, ours, oursCpu, oursPeak},
                 {"curl", {"curl", "-s", "-o", target, server.Url()}, theirs, theirsCpu, theirsPeak},
             };
             // Each client goes first every other round: the one that follows
@@ -271,9 +226,6 @@ int Serve(uint64_t size) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 3 && args[0] == "--fetch") {
-        return Fetch(args[1], args[2]);
-    }
     if (args.size() == 2 && args[0] == "--serve") {
         return Serve(std::strtoull(args[1].c_str(), nullptr, 10));
     }
@@ -286,5 +238,6 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(args[i + 1].c_str()));
         }
     }
-    return Compare(argv[0], size, rounds);
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    return Compare((self.parent_path() / "download_fetch").string(), size, rounds);
 }
