@@ -6,6 +6,7 @@
 #include "platform/TextCodec.h"
 #include "platform/UserFolders.h"
 #include "state/DataPaths.h"
+#include "state/SystemIntegration.h"
 
 #include <gtest/gtest.h>
 #include <shlobj.h>
@@ -91,6 +92,24 @@ TEST(Win32Shell, OpeningAProgramRunsIt) {
     EXPECT_TRUE(WaitForFile(mark));
     SetEnvironmentVariableW(L"KELVO_HELPER_MARK", nullptr);
     EXPECT_FALSE(plat::OpenWithDefaultHandler(L""));
+}
+
+// The companion program lives in the data folder, whose name is Chinese.
+TEST(Win32Shell, CompanionProgramStartsFromTheDataFolder) {
+    CTempFolder folder(L"companion");
+    const std::wstring mark = folder / L"started";
+    const std::wstring companion = GetDataFolder() + L"iconAnimate.exe";
+    SetEnvironmentVariableW(L"KELVO_HELPER_MARK", mark.c_str());
+    LaunchIconAnimate(); // not there yet: nothing happens
+    Sleep(300);
+    EXPECT_FALSE(fs::exists(mark));
+    ASSERT_TRUE(CopyFileW(HelperPath().c_str(), companion.c_str(), FALSE));
+    LaunchIconAnimate();
+    EXPECT_TRUE(WaitForFile(mark));
+    SetEnvironmentVariableW(L"KELVO_HELPER_MARK", nullptr);
+    for (int i = 0; i < 100 && !DeleteFileW(companion.c_str()); ++i) {
+        Sleep(50); // until the program has ended
+    }
 }
 
 // Wine hands addresses to the programs its WineBrowser key names; a
