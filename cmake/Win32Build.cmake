@@ -8,7 +8,7 @@ set(KELVO_FOLDERS platform res state net)
 
 # Test folders under tests/ built for Windows; each one's CMakeLists.txt
 # uses kelvo_add_test as on Linux, the cases then run under Wine.
-set(KELVO_WIN32_TEST_FOLDERS support platform_text state win32 net)
+set(KELVO_WIN32_TEST_FOLDERS support platform_text state win32 net win32_browser)
 
 # Wide-character Windows calls by default; no min/max macros to clash with
 # std::min and std::max; windows.h without the rarely used headers (a file

@@ -1,0 +1,106 @@
+#include "LoopbackServer.h"
+
+#include <cstdlib>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+namespace {
+
+struct WinsockStart {
+    WinsockStart() {
+        WSADATA data;
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+    }
+};
+
+size_t ContentLength(const std::string& head) {
+    std::string lower = head;
+    for (char& c : lower) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    const size_t at = lower.find("\r\ncontent-length:");
+    return at == std::string::npos ? 0 : std::strtoul(head.c_str() + at + 17, nullptr, 10);
+}
+
+} // namespace
+
+CLoopbackServer::CLoopbackServer(std::string response) : Response(std::move(response)) {
+    static WinsockStart started;
+    const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener, 16);
+    int length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    BoundPort = ntohs(address.sin_port);
+    Listener = listener;
+    Acceptor = std::thread(&CLoopbackServer::AcceptLoop, this);
+}
+
+CLoopbackServer::~CLoopbackServer() {
+    ::closesocket(static_cast<SOCKET>(Listener));
+    Acceptor.join();
+}
+
+std::wstring CLoopbackServer::Url(const std::string& path) const {
+    const std::string url = "http://127.0.0.1:" + std::to_string(BoundPort) + path;
+    return std::wstring(url.begin(), url.end());
+}
+
+std::string CLoopbackServer::Html(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::vector<CLoopbackServer::Request> CLoopbackServer::Requests() {
+    std::lock_guard<std::mutex> guard(Lock);
+    return Received;
+}
+
+void CLoopbackServer::AcceptLoop() {
+    for (;;) {
+        const SOCKET connection = ::accept(static_cast<SOCKET>(Listener), nullptr, nullptr);
+        if (connection == INVALID_SOCKET) {
+            return; // the listener was closed
+        }
+        Serve(connection);
+    }
+}
+
+// One connection at a time is enough for one browser view.
+void CLoopbackServer::Serve(uintptr_t connection) {
+    const SOCKET socket = static_cast<SOCKET>(connection);
+    DWORD limit = 5000;
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit),
+                 sizeof limit);
+    std::string data;
+    char buffer[4096];
+    size_t headEnd = std::string::npos;
+    while (headEnd == std::string::npos) {
+        const int got = ::recv(socket, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            ::closesocket(socket);
+            return;
+        }
+        data.append(buffer, static_cast<size_t>(got));
+        headEnd = data.find("\r\n\r\n");
+    }
+    Request request;
+    request.Head = data.substr(0, headEnd + 4);
+    request.Body = data.substr(headEnd + 4);
+    const size_t wanted = ContentLength(request.Head);
+    while (request.Body.size() < wanted) {
+        const int got = ::recv(socket, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            break;
+        }
+        request.Body.append(buffer, static_cast<size_t>(got));
+    }
+    ::send(socket, Response.data(), static_cast<int>(Response.size()), 0);
+    ::shutdown(socket, SD_SEND);
+    ::closesocket(socket);
+    std::lock_guard<std::mutex> guard(Lock);
+    Received.push_back(request);
+}

@@ -1,0 +1,39 @@
+// A small HTTP server on the loopback interface inside the test program,
+// which records every request and answers each with the same response.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CLoopbackServer {
+public:
+    struct Request {
+        std::string Head; // request line and headers, through the blank line
+        std::string Body;
+    };
+
+    explicit CLoopbackServer(std::string response = Html("<html><body>hi</body></html>"));
+    ~CLoopbackServer();
+    CLoopbackServer(const CLoopbackServer&) = delete;
+    CLoopbackServer& operator=(const CLoopbackServer&) = delete;
+
+    uint16_t Port() const { return BoundPort; }
+    std::wstring Url(const std::string& path) const;
+    std::vector<Request> Requests();
+
+    static std::string Html(const std::string& body);
+
+private:
+    void AcceptLoop();
+    void Serve(uintptr_t connection);
+
+    std::string Response;
+    uintptr_t Listener;
+    uint16_t BoundPort = 0;
+    std::thread Acceptor;
+    std::mutex Lock;
+    std::vector<Request> Received;
+};
