@@ -10,6 +10,14 @@ set(KELVO_FOLDERS platform res state net)
 # uses kelvo_add_test as on Linux, the cases then run under Wine.
 set(KELVO_WIN32_TEST_FOLDERS support platform_text state win32 net win32_browser)
 
+# The launcher's own number, for the programs' version resource.
+file(STRINGS "${PROJECT_SOURCE_DIR}/app/GlobalModule.h" kelvo_version_line
+  REGEX "LAUNCHER_VERSION = [0-9]+;")
+string(REGEX MATCH "[0-9]+" KELVO_LAUNCHER_VERSION "${kelvo_version_line}")
+if(NOT KELVO_LAUNCHER_VERSION OR KELVO_LAUNCHER_VERSION GREATER 65535)
+  message(FATAL_ERROR "LAUNCHER_VERSION in app/GlobalModule.h not found or above 65535")
+endif()
+
 # Wide-character Windows calls by default; no min/max macros to clash with
 # std::min and std::max; windows.h without the rarely used headers (a file
 # that needs one, such as shellapi.h or objbase.h, includes it itself).

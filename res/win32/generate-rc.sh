@@ -1,7 +1,7 @@
 #!/bin/sh
 # Writes the Windows resource script for the files resources.gresource.xml
 # lists, so both backends compile the same committed pictures, menus and
-# strings: generate-rc.sh <res folder> <output folder> <manifest>
+# strings: generate-rc.sh <res folder> <output folder> <manifest> <version>
 # Pictures and bitmaps are included as they are; each icon's PNG images are
 # packed into an .ico; menus and the string table become native MENU and
 # STRINGTABLE resources and are kept as text too, for the neutral readers.
@@ -9,6 +9,7 @@ set -eu
 src=$1
 out=$2
 manifest=$3
+version=$4
 export LC_ALL=C
 mkdir -p "$out"
 rc="$out/resources.rc.new"
@@ -122,6 +123,32 @@ string_block() {
   echo "// Generated from resources.gresource.xml by res/win32/generate-rc.sh."
   echo "#pragma code_page(65001)"
   echo "1 24 \"$manifest\""
+  # The launcher's own version number, shown in the file's properties and
+  # read by installers.
+  cat <<VERSION
+1 VERSIONINFO
+FILEVERSION $version,0,0,0
+PRODUCTVERSION $version,0,0,0
+FILEOS 0x40004
+FILETYPE 0x1
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "080404b0"
+    BEGIN
+      VALUE "CompanyName", "The kelvoVarnhold developers"
+      VALUE "FileDescription", "kelvoVarnhold"
+      VALUE "FileVersion", "$version"
+      VALUE "ProductName", "kelvoVarnhold"
+      VALUE "ProductVersion", "$version"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x804, 1200
+  END
+END
+VERSION
   sed -n 's|.*<file alias="\([^"]*\)">\([^<]*\)</file>.*|\1 \2|p' "$src/resources.gresource.xml" |
   while read -r alias file; do
     path="$src/$file"

@@ -1,5 +1,6 @@
 // The program's .rc resources, read both through the platform layer and
 // through the Windows calls themselves, and PNG decoding through WIC.
+#include "platform/CommandLine.h"
 #include "platform/ImageDecoder.h"
 #include "platform/Resources.h"
 #include "platform/win32/Win32.h"
@@ -236,4 +237,21 @@ TEST(Win32Resources, ManifestAsksForCommonControlsSixAndIsHonoured) {
     EXPECT_NE(loaded.find(L"common-controls"), std::wstring::npos) << Utf8(loaded);
     EXPECT_NE(loaded.find(L"_6.0."), std::wstring::npos) << Utf8(loaded);
     FreeLibrary(controls);
+}
+
+// Installers and the file's properties read the launcher's number here.
+TEST(Win32Resources, VersionResourceCarriesTheLauncherVersion) {
+    const std::wstring self = plat::GetExecutablePath();
+    DWORD ignored = 0;
+    std::vector<BYTE> info(GetFileVersionInfoSizeW(self.c_str(), &ignored));
+    ASSERT_FALSE(info.empty());
+    ASSERT_TRUE(GetFileVersionInfoW(self.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &size));
+    EXPECT_EQ(HIWORD(fixed->dwFileVersionMS), static_cast<WORD>(LAUNCHER_VERSION));
+    wchar_t* text = nullptr;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\080404b0\\ProductVersion",
+                               reinterpret_cast<void**>(&text), &size));
+    EXPECT_EQ(std::wstring(text), std::to_wstring(LAUNCHER_VERSION));
 }
