@@ -7,9 +7,10 @@
 // Windows they are in whichever encoding the system's profile functions
 // read (platform/ProfileText.h) and are written back in the one they had. A
 // UTF-8 byte-order mark and CRLF line ends are accepted on read; on the
-// Linux desktop a rewritten file carries no byte-order mark. Writes replace the file atomically under an advisory
-// lock on "<file>.lock", so concurrent writers in several processes keep
-// each other's changes and a crash never leaves a half-written file.
+// Linux desktop a rewritten file carries no byte-order mark. Writes replace
+// the file atomically under an advisory lock on "<file>.lock", so
+// concurrent writers in several processes keep each other's changes and a
+// crash never leaves a half-written file.
 #pragma once
 
 #include <cstddef>
