@@ -25,7 +25,9 @@
 #include "platform/win32/BrowserEmulation.h"
 #include "platform/win32/WebBrowserEvents.h"
 #include "platform/win32/WebBrowserSite.h"
+#include "platform/win32/WebDocument.h"
 #include "platform/win32/WebPlayerInput.h"
+#include "platform/win32/WebShortcutKeys.h"
 
 #include <cstring>
 #include <exdisp.h>
@@ -54,48 +56,6 @@ bool IsScriptOrBlank(const std::wstring& url) {
     return url.empty() || StartsWith(url, L"javascript:") || StartsWith(url, L"about:");
 }
 
-bool IsKeyDown(int key) {
-    return (::GetKeyState(key) & 0x8000) != 0;
-}
-
-// Keys that make a browser act instead of the page: reload, stop, print,
-// find, open, new windows, history.
-bool IsBrowserShortcutKey(const MSG& msg) {
-    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN) {
-        return false;
-    }
-    const bool ctrl = IsKeyDown(VK_CONTROL);
-    const bool alt = msg.message == WM_SYSKEYDOWN || IsKeyDown(VK_MENU);
-    switch (msg.wParam) {
-    case VK_F5:
-    case VK_F3:
-    case VK_F11:
-    case VK_BROWSER_BACK:
-    case VK_BROWSER_FORWARD:
-    case VK_BROWSER_REFRESH:
-    case VK_BROWSER_STOP:
-    case VK_BROWSER_SEARCH:
-    case VK_BROWSER_FAVORITES:
-    case VK_BROWSER_HOME:
-        return true;
-    case VK_LEFT:
-    case VK_RIGHT:
-    case VK_HOME:
-        return alt;
-    case 'R':
-    case 'P':
-    case 'F':
-    case 'G':
-    case 'N':
-    case 'T':
-    case 'O':
-    case 'L':
-        return ctrl;
-    default:
-        return false;
-    }
-}
-
 // COM and OLE for the control's thread, once: the launcher's entry point
 // starts them too, and a second start on the same thread only counts.
 void EnsureOle() {
@@ -112,49 +72,6 @@ void ReleaseAndClear(T*& object) {
         object->Release();
         object = nullptr;
     }
-}
-
-// The HTML document of a page object (the control or a frame), or null.
-IHTMLDocument2* DocumentOf(IUnknown* page) {
-    if (page == nullptr) {
-        return nullptr;
-    }
-    IWebBrowser2* browser = nullptr;
-    if (FAILED(page->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser)))) {
-        return nullptr;
-    }
-    IDispatch* document = nullptr;
-    HRESULT hr = browser->get_Document(&document);
-    browser->Release();
-    if (FAILED(hr) || document == nullptr) {
-        return nullptr;
-    }
-    IHTMLDocument2* html = nullptr;
-    hr = document->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&html));
-    document->Release();
-    return SUCCEEDED(hr) ? html : nullptr;
-}
-
-void HideScrollBarsOf(IUnknown* page) {
-    IHTMLDocument2* document = DocumentOf(page);
-    if (document == nullptr) {
-        return;
-    }
-    IHTMLElement* body = nullptr;
-    if (SUCCEEDED(document->get_body(&body)) && body != nullptr) {
-        IHTMLBodyElement* bodyElement = nullptr;
-        if (SUCCEEDED(body->QueryInterface(IID_IHTMLBodyElement,
-                                           reinterpret_cast<void**>(&bodyElement)))) {
-            BSTR no = ::SysAllocString(L"no");
-            if (no != nullptr) {
-                bodyElement->put_scroll(no);
-                ::SysFreeString(no);
-            }
-            bodyElement->Release();
-        }
-        body->Release();
-    }
-    document->Release();
 }
 
 class CWin32WebView final : public IWebView, private IWebSiteOwner, private IWebBrowserEventTarget {
@@ -296,16 +213,7 @@ public:
         if (focus != nullptr && focus != Host && ::IsChild(Host, focus)) {
             return;
         }
-        IHTMLDocument2* document = DocumentOf(Browser);
-        if (document == nullptr) {
-            return;
-        }
-        IHTMLWindow2* window = nullptr;
-        if (SUCCEEDED(document->get_parentWindow(&window)) && window != nullptr) {
-            window->focus();
-            window->Release();
-        }
-        document->Release();
+        FocusDocumentOf(Browser);
     }
 
     bool TranslateAccelerator(const MSG& msg) override {
@@ -570,20 +478,9 @@ private:
     // The document's own UI handler: the same answers as the site's, for
     // documents that would otherwise ask a default one.
     void InstallDocumentHandler() {
-        IHTMLDocument2* document = DocumentOf(Browser);
-        if (document == nullptr || Site == nullptr) {
-            if (document != nullptr) {
-                document->Release();
-            }
-            return;
+        if (Site != nullptr) {
+            SetDocumentUIHandler(Browser, static_cast<IDocHostUIHandler*>(Site));
         }
-        ICustomDoc* custom = nullptr;
-        if (SUCCEEDED(document->QueryInterface(__uuidof(ICustomDoc),
-                                               reinterpret_cast<void**>(&custom)))) {
-            custom->SetUIHandler(static_cast<IDocHostUIHandler*>(Site));
-            custom->Release();
-        }
-        document->Release();
     }
 
     // IWebSiteOwner

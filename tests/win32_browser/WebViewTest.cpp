@@ -32,11 +32,16 @@ struct Recorder : plat::IWebViewEvents {
     std::vector<std::wstring> Aborted;
     // Addresses containing this are stopped.
     std::wstring Refuse = L".exe";
+    // Runs inside the handler, as a form's own handling would.
+    std::function<void()> Inside;
 
     void BeforeNavigate(const std::wstring& url, plat::WebFrameId, plat::PlayerAction action,
                         bool& cancel) override {
         Before.push_back({url, action});
         cancel = !Refuse.empty() && url.find(Refuse) != std::wstring::npos;
+        if (Inside) {
+            Inside();
+        }
     }
     void NewWindowRequested(const std::wstring&, plat::PlayerAction) override {}
     void DownloadRequested(const std::wstring&, plat::PlayerAction) override {}
@@ -265,6 +270,35 @@ TEST_F(WebView, OutlivesItsWindowQuietly) {
     View->FocusDocument();
     Pump(300ms);
     EXPECT_TRUE(Events.Before.empty());
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// The game window closes itself from inside its handler when its page asks
+// to go back to the login screen: the window and the view go in the middle
+// of the control's event.
+TEST_F(WebView, AHandlerMayEndTheWindowAndTheViewInTheMiddleOfAnEvent) {
+    CLoopbackServer server;
+    Create();
+    Events.Inside = [&] {
+        ::DestroyWindow(Parent);
+    };
+    EXPECT_TRUE(View->Navigate(server.Url("/game?wd_returnlogin=1")));
+    EXPECT_FALSE(::IsWindow(Parent));
+    Pump(300ms);
+    EXPECT_TRUE(server.Requests().empty());
+
+    // A new window and view, and this time the handler ends the view too.
+    View.reset();
+    Events.Inside = nullptr;
+    SetUp();
+    Create();
+    Events.Inside = [&] {
+        View.reset();
+        ::DestroyWindow(Parent);
+    };
+    View->Navigate(server.Url("/game?wd_returnlogin=1"));
+    EXPECT_EQ(View, nullptr);
+    Pump(300ms);
     EXPECT_TRUE(server.Requests().empty());
 }
 
