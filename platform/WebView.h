@@ -55,9 +55,11 @@ public:
     // That has ended (Escape, the page itself, a new document, the page's
     // process gone); the host restores what it changed.
     virtual void FullScreenLeft() = 0;
-    // The page's process ended (a crash, out of memory) or has not answered
-    // for a few seconds. Raised once per such episode; Navigate and Reload
-    // recover the view.
+    // The page's process ended (a crash, out of memory), or stopped
+    // answering the player for several seconds; a page that waits for the
+    // player (a script dialog, a leave prompt) or is busy for a moment has
+    // not failed. Raised once per such episode; Navigate and Reload recover
+    // the view.
     virtual void PageFailed() = 0;
 
 protected:
@@ -85,7 +87,8 @@ public:
     virtual bool NavigatePost(const std::wstring& url, const std::string& body) = 0;
     // The current address again; BeforeNavigate is raised as for Navigate.
     // Navigate and Reload both end a page process that stopped answering
-    // and load anew in a fresh one.
+    // (or does not take the load within a moment, unless it asks the
+    // player first) and load anew in a fresh one, without PageFailed.
     virtual void Reload() = 0;
     // Lets the page go until the next Navigate or Reload: its process ends
     // and its memory with it, and nothing is reported for that (no

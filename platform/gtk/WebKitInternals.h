@@ -27,11 +27,16 @@ bool ParseFormBody(const std::string& body, FormFields& fields);
 // history brings it back.
 std::string BuildFormPostPage(const std::string& actionUrl, const FormFields& fields);
 
-// Notices a page process that stopped answering: a script stuck in a loop
-// or a process that hangs. It asks the page a trivial question every second,
-// in a script world of its own the page cannot see; one left unanswered for
-// a few seconds means stuck, and stuck() is called once for it. The engine's
-// own responsiveness report counts as well.
+// Tells a page process that stopped answering from a page that merely
+// keeps the player waiting. Nothing is asked while the player does nothing:
+// the engine notices a process that leaves a request of its own (a key, a
+// load) unanswered for a few seconds and says so, and a click or key of the
+// player asks the page once whether it still answers. A page can be slow to
+// answer for good reasons (a script busy for a moment, a long parse), so it
+// counts as stuck only when it still does not answer after a grace period.
+// While the engine shows a dialog of the page (an alert, a leave prompt) the
+// page waits for the player, which is never a failure. stuck() is called
+// once per episode.
 class CPageWatch {
 public:
     CPageWatch(WebKitWebView* view, std::function<void()> stuck);
@@ -39,27 +44,46 @@ public:
     CPageWatch(const CPageWatch&) = delete;
     CPageWatch& operator=(const CPageWatch&) = delete;
 
-    bool Stuck() const { return IsStuck; }
-    // The page now runs in a fresh process: forget the old one's state, and
-    // ask again (while the view is on screen) if paused.
+    // Known stuck, or not answering right now while nothing waits for the
+    // player: a load would not be taken.
+    bool Stuck() const;
+    // The page now runs in a fresh process: forget the old one's state.
     void Restart();
-    // No questions until Restart: the page's process was ended on purpose,
-    // and a question to nobody must not count as a stuck page.
+    // Nothing counts until Restart: the page's process was ended on purpose.
     void Pause();
+    // The player clicked or pressed a key in the view.
+    void PlayerActed();
+    // A load of ours has just been handed to the page's process. Unless the
+    // process shows it is alive (an answer, a load event) or waits for the
+    // player within a moment, hung() is called: the player asked to leave,
+    // and a page that does not let go is not waited for.
+    void WatchLoad(std::function<void()> hung);
+    // The process reported progress of a load: it works.
+    void SignOfLife();
 
 private:
-    void StartAsking();
-    void StopAsking();
-    static gboolean OnTick(gpointer data);
     static void OnResponsive(WebKitWebView* view, GParamSpec*, gpointer data);
+    static gboolean OnUnanswered(gpointer data);
+    static gboolean OnGraceOver(gpointer data);
+    static gboolean OnLoadUnanswered(gpointer data);
     void Ask();
+    void Answered();
+    bool Unresponsive() const;
+    bool EngineSaysUnresponsive() const;
+    bool DialogShowing() const;
+    void StartGrace();
+    void StopTimer(guint& timer);
     void MarkStuck();
 
     WebKitWebView* View;
     std::function<void()> Stuck_;
-    guint Timer = 0;
-    gint64 AskedAt = 0;         // 0 when no question is open
-    std::shared_ptr<int> Round; // answers to an older round are ignored
+    std::function<void()> Hung;
+    guint AskTimer = 0;   // a question of ours waits for its answer
+    guint GraceTimer = 0; // not answering; stuck unless that changes
+    guint LoadTimer = 0;  // a load of ours waits for a sign of life
+    bool QuestionOpen = false;
+    bool Unanswered = false;    // our question went unanswered too long
+    std::shared_ptr<int> Round; // answers to an older question are ignored
     bool IsStuck = false;
     bool Paused = false;
 };

@@ -19,9 +19,9 @@
 // - print: handled, so no print dialog ever opens. enter-/leave-fullscreen:
 //   handled, so the engine never changes the window; the host does. script-dialog: the engine's own
 //   in-view dialog, but titled with the launcher window's title instead of the page address.
-// - web-process-terminated and the page watch: the page failed, unless the
-//   process was ended by the view itself (a stuck page it recovers, or a
-//   page it let go).
+// - web-process-terminated and the page watch (on notify::is-web-process-
+//   responsive): the page failed, unless the process was ended by the view
+//   itself (a stuck page it recovers or leaves, or a page it let go).
 #include "platform/TextCodec.h"
 #include "platform/Window.h"
 #include "platform/gtk/GtkWindowInternals.h"
@@ -299,12 +299,13 @@ public:
         if (uri.empty() || !Announce(uri)) {
             return;
         }
-        if (RecoverIfStuck() || ProcessGone) {
+        if (ProcessGone || (Watch && Watch->Stuck())) {
             Load(uri); // nothing left to reload in a fresh process
             return;
         }
         Pending = uri;
         webkit_web_view_reload(View);
+        WatchPendingLoad();
     }
 
     void ReleasePage() override {
@@ -416,9 +417,41 @@ private:
     }
 
     void Load(const std::string& uri) {
-        RecoverIfStuck();
+        const bool fresh = RecoverIfStuck() || ProcessGone;
         Unrelease();
         Pending = uri;
+        // Ours and announced already, also when it is started again.
+        Announced = uri;
+        webkit_web_view_load_uri(View, uri.c_str());
+        if (!fresh) {
+            WatchPendingLoad();
+        }
+    }
+
+    // The player is leaving the page: a process that does not take the load
+    // is not waited for.
+    void WatchPendingLoad() {
+        if (Watch) {
+            Watch->WatchLoad([this] { OnLoadHung(); });
+        }
+    }
+
+    // Ended without a word: the page is being left, and the load the player
+    // asked for goes on in a fresh process.
+    void OnLoadHung() {
+        if (Pending.empty()) {
+            return; // it went through after all
+        }
+        const std::string uri = Pending;
+        if (!ProcessGone) {
+            ++EndsExpected;
+            webkit_web_view_terminate_web_process(View);
+        }
+        if (Watch) {
+            Watch->Restart();
+        }
+        Pending = uri;
+        Announced = uri;
         webkit_web_view_load_uri(View, uri.c_str());
     }
 
@@ -481,6 +514,10 @@ private:
     void PlayerActed() {
         LastInput = g_get_monotonic_time();
         ++LastAction;
+        // Someone waits for the page now: does it still answer?
+        if (Watch) {
+            Watch->PlayerActed();
+        }
     }
 
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -652,6 +689,9 @@ private:
             return; // ours, to recover
         }
         self->ProcessGone = true;
+        if (self->Watch) {
+            self->Watch->Restart(); // nothing left to wait for
+        }
         if (self->FullScreen) {
             self->FullScreen = false;
             self->Events.FullScreenLeft();
@@ -664,6 +704,9 @@ private:
 
     static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<CWebKitView*>(data);
+        if (self->Watch) {
+            self->Watch->SignOfLife();
+        }
         switch (event) {
         case WEBKIT_LOAD_STARTED:
             self->LoadFailed = false;

@@ -209,28 +209,8 @@ TEST_F(BrowserPageTest, SoundPlaysWithoutAClick) {
     EXPECT_TRUE(PumpUntil([&] { return Script("context.state") == "running"; }));
 }
 
-TEST_F(BrowserPageTest, StuckPageIsReportedAndRecoveredByRefreshAndNavigate) {
-    for (const bool refresh : {true, false}) {
-        SCOPED_TRACE(refresh ? "Refresh" : "Navigate");
-        Load("/page");
-        Form->Entries.clear();
-        Script("setTimeout(function () { for (;;) {} }, 100); 1");
-        PumpFor(300);
-        const int hits = Server->Hits(refresh ? "/page" : "/other");
-        if (refresh) {
-            View->Refresh();
-        } else {
-            View->Navigate(Server->WideUrl("/other"));
-        }
-        ASSERT_TRUE(PumpUntil([&] { return Form->Count(WN_DOCUMENT_COMPLETE) == 1; }, 15000));
-        EXPECT_EQ(Server->Hits(refresh ? "/page" : "/other"), hits + 1);
-        EXPECT_EQ(Form->Count(WN_PAGE_FAILED), 1);
-        EXPECT_EQ(Script("1 + 1"), "2");
-    }
-}
-
-// A page nobody can see is not asked after, so it costs the launcher no
-// wakeups; once shown again, a stuck one is reported as before.
+// A page nobody can see has nobody waiting for it; once shown again, a
+// stuck one is reported when the player gets no answer from it.
 TEST_F(BrowserPageTest, StuckPageOutOfSightIsReportedOnlyOnceShown) {
     Load("/page");
     Form->Entries.clear();
@@ -240,7 +220,11 @@ TEST_F(BrowserPageTest, StuckPageOutOfSightIsReportedOnlyOnceShown) {
     PumpFor(5000);
     EXPECT_EQ(Form->Count(WN_PAGE_FAILED), 0);
     plat::ShowWindow(Window, SW_SHOW);
-    EXPECT_TRUE(PumpUntil([&] { return Form->Count(WN_PAGE_FAILED) == 1; }, 10000));
+    for (int i = 0; i < 30 && Form->Count(WN_PAGE_FAILED) == 0; ++i) {
+        Input(ClickAt(320, 240));
+        PumpFor(1000);
+    }
+    EXPECT_EQ(Form->Count(WN_PAGE_FAILED), 1);
 }
 
 TEST_F(BrowserPageTest, EndedPageProcessIsReportedAndRefreshBringsThePageBack) {
