@@ -4,8 +4,9 @@
 // the engine's: it never opens a window or dialog of its own (no print
 // dialog, no full screen without the host's consent), never shows its own
 // error page, starts no downloads (they are offered to the host instead),
-// lets pages play sound without a click, and keeps the browser's shortcut
-// keys (reload, print, find, new window, history) away from the page.
+// lets pages play sound without a click, and gives the page every key
+// while acting on none itself (no reload, print, find, new window or
+// history move because of a key).
 //
 // UI thread only. Events are raised synchronously from inside the engine's
 // callbacks and from the calls below; a handler may call back into the view.

@@ -100,40 +100,6 @@ std::string NormalizedUri(const std::string& uri) {
     return result;
 }
 
-// Keys that make a browser act instead of the page: reload, stop, print,
-// find, new windows and tabs, history. They never reach the page, so
-// neither the engine nor a page can turn them into those actions.
-bool IsBrowserShortcut(const GdkEventKey* event) {
-    const guint state = event->state & gtk_accelerator_get_default_mod_mask();
-    const bool ctrl = (state & GDK_CONTROL_MASK) != 0;
-    const bool alt = (state & GDK_MOD1_MASK) != 0;
-    switch (gdk_keyval_to_lower(event->keyval)) {
-    case GDK_KEY_F5:
-    case GDK_KEY_F3:
-    case GDK_KEY_Back:
-    case GDK_KEY_Forward:
-    case GDK_KEY_Refresh:
-    case GDK_KEY_Reload:
-    case GDK_KEY_Stop:
-    case GDK_KEY_Search:
-    case GDK_KEY_HomePage:
-        return true;
-    case GDK_KEY_Left:
-    case GDK_KEY_Right:
-    case GDK_KEY_Home:
-        return alt;
-    case GDK_KEY_r: // reload
-    case GDK_KEY_p: // print
-    case GDK_KEY_f: // find
-    case GDK_KEY_g: // find again
-    case GDK_KEY_n: // new window
-    case GDK_KEY_t: // new tab
-        return ctrl;
-    default:
-        return false;
-    }
-}
-
 // The engine binds no key to undo and redo in text fields; a page expects
 // the usual ones to work.
 gboolean OnEditingKey(WebKitWebView* view, GdkEventKey* event, gpointer) {
@@ -777,7 +743,11 @@ private:
                 return TRUE;
             }
         }
-        return IsBrowserShortcut(event) ? TRUE : FALSE;
+        // Every key reaches the page, hotkeys of games included: the engine
+        // binds no browser action (reload, print, find, new window,
+        // history) to a key, and what the page itself does with one goes
+        // through the same policy as its other requests.
+        return FALSE;
     }
 
     static gboolean OnButton(WebKitWebView*, GdkEventButton*, gpointer data) {

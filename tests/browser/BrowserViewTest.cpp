@@ -78,10 +78,11 @@ void AddRoutes(CTestServer& server) {
     });
     http.Get("/keys", [](const httplib::Request&, httplib::Response& r) {
         Html(r, "<!DOCTYPE html><html><body><input id='i'><script>"
-                "var seen = [];"
+                "var seen = [], prevent = false;"
                 "addEventListener('keydown', function (e) {"
                 "  if (['Control', 'Alt', 'Shift'].indexOf(e.key) < 0)"
-                "    seen.push((e.ctrlKey ? 'C-' : '') + e.key); }, true);"
+                "    seen.push((e.ctrlKey ? 'C-' : '') + (e.altKey ? 'A-' : '') + e.key);"
+                "  if (prevent && ['a', 'b', 'c'].indexOf(e.key) < 0) e.preventDefault(); }, true);"
                 "</script></body></html>");
     });
     // Served once; asked again (a reload), it sends the player into the game.
@@ -527,29 +528,86 @@ TEST_F(BrowserViewTest, PostSendsExactlyTheBodyWithTheFormHeader) {
     EXPECT_TRUE(Form->Codes().empty());
 }
 
-TEST_F(BrowserViewTest, TypingReachesThePageButBrowserShortcutsDoNot) {
+// Games use function keys and Ctrl combinations as hotkeys: the page gets
+// every key, while the browser itself never reloads, prints, searches,
+// opens a window or moves in history because of one, whether or not the
+// page lets the key's default action happen.
+TEST_F(BrowserViewTest, PageReceivesEveryKeyAndTheBrowserActsOnNone) {
+    struct Key {
+        const char* Typed; // as xdotool names it
+        const char* Seen;  // as the page sees it (the engine has no name for some)
+    };
+    const Key keys[] = {
+        {"F1", "F1"},
+        {"F3", "F3"},
+        {"F5", "F5"},
+        {"ctrl+f", "C-f"},
+        {"ctrl+g", "C-g"},
+        {"ctrl+r", "C-r"},
+        {"ctrl+p", "C-p"},
+        {"ctrl+n", "C-n"},
+        {"ctrl+t", "C-t"},
+        {"alt+Left", "A-ArrowLeft"},
+        {"alt+Right", "A-ArrowRight"},
+        {"alt+Home", "A-Home"},
+        {"XF86Back", "BrowserBack"},
+        {"XF86Forward", "BrowserForward"},
+        {"XF86Refresh", "Unidentified"},
+        {"XF86Search", "BrowserSearch"},
+        {"XF86HomePage", "BrowserHome"},
+    };
+    std::string typed = "", expected = "a b";
+    for (const Key& key : keys) {
+        typed += std::string(" ") + key.Typed;
+        expected += std::string(" ") + key.Seen;
+    }
+    expected += " c";
+    // A page behind, for the history keys to go back to.
+    Load("/page");
     Load("/keys");
     const int hits = Server->Hits("/keys");
-    // Windows of other tests on the same display may take the focus away;
-    // then the keys went elsewhere and we try again.
-    bool typed = false;
-    for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-        Script("seen = []; document.getElementById('i').value = ''; 1");
-        plat::SetForegroundWindow(Window);
-        PumpUntil([&] { return plat::GetForegroundWindow() == Window; }, 3000);
-        View->FocusDocument();
-        Script("document.getElementById('i').focus(); 1");
-        ASSERT_EQ(std::system("xdotool type --delay 20 ab && xdotool key F5 ctrl+r ctrl+p "
-                              "ctrl+f ctrl+n alt+Left && xdotool type --delay 20 c"),
-                  0);
-        typed =
-            PumpUntil([&] { return Script("document.getElementById('i').value") == "abc"; }, 3000);
+    const int windows = [] {
+        GList* toplevels = gtk_window_list_toplevels();
+        const int count = static_cast<int>(g_list_length(toplevels));
+        g_list_free(toplevels);
+        return count;
+    }();
+    const std::size_t started = RecordedAddresses().size();
+    Form->Entries.clear();
+    for (const bool prevent : {false, true}) {
+        SCOPED_TRACE(prevent ? "the page prevents the default" : "the page lets it happen");
+        // Windows of other tests on the same display may take the focus
+        // away; then the keys went elsewhere and we try again.
+        bool arrived = false;
+        for (int attempt = 0; attempt < 3 && !arrived; ++attempt) {
+            Script(std::string("seen = []; prevent = ") + (prevent ? "true" : "false") +
+                   "; document.getElementById('i').value = ''; 1");
+            plat::SetForegroundWindow(Window);
+            PumpUntil([&] { return plat::GetForegroundWindow() == Window; }, 3000);
+            View->FocusDocument();
+            Script("document.getElementById('i').focus(); 1");
+            ASSERT_EQ(std::system(("xdotool type --delay 20 ab && xdotool key --delay 60" + typed +
+                                   " && xdotool type --delay 20 c")
+                                      .c_str()),
+                      0);
+            arrived = PumpUntil(
+                [&] {
+                    return Script("document.getElementById('i').value").find('c') !=
+                           std::string::npos;
+                },
+                5000);
+        }
+        ASSERT_TRUE(arrived);
+        PumpFor(1500);
+        EXPECT_EQ(Script("seen.join(' ')"), expected);
+        EXPECT_EQ(Script("location.pathname"), "/keys");
+        EXPECT_EQ(Server->Hits("/keys"), hits) << "reloaded";
+        EXPECT_TRUE(Form->Codes().empty()) << "a navigation, a new window or a failure";
+        EXPECT_EQ(RecordedAddresses().size(), started) << "a browser was started";
+        GList* toplevels = gtk_window_list_toplevels();
+        EXPECT_EQ(static_cast<int>(g_list_length(toplevels)), windows) << "a window opened";
+        g_list_free(toplevels);
     }
-    ASSERT_TRUE(typed);
-    PumpFor(500);
-    EXPECT_EQ(Script("seen.join(' ')"), "a b c");
-    EXPECT_EQ(Server->Hits("/keys"), hits); // not reloaded
-    EXPECT_EQ(Form->Count(WN_BEFORE_NAVIGATE), 1);
 }
 
 TEST_F(BrowserViewTest, ViewShowsThePageAtItsPlaceInTheWindow) {
