@@ -11,6 +11,8 @@
 #include "state/SystemIntegration.h"
 #include "ui/SkinPicture.h"
 
+#include <algorithm>
+
 namespace {
 
 // Still a popup with a taskbar button, but without any frame of its own:
@@ -99,6 +101,10 @@ bool CFormGame::InitWindow(const std::wstring& gameUrl) {
         AddControl(control);
     }
     TitleLabel.OwnerWindow = Hwnd;
+    // The label keeps the place Layout gives it and cuts a longer title
+    // there; growing with the text it would cover the buttons and, attached
+    // last, take their clicks.
+    TitleLabel.SetAutoWidth(false, 0);
     TitleLabel.SetText(GAME_TITLE_TEXT, true);
     TitleLabel.SetTextColor(TITLE_TEXT_COLOR, true);
 
@@ -152,8 +158,11 @@ void CFormGame::Layout() {
     const RECT logo{LOGO_LEFT, LOGO_TOP, LOGO_LEFT + Logo.GetImageWidth(),
                     LOGO_TOP + Logo.GetImageHeight() - 2};
     Logo.SetRect(&logo);
-    const RECT title{logo.right + TITLE_GAP, TITLE_TOP, logo.right + TITLE_GAP + TITLE_WIDTH,
-                     TITLE_BOTTOM};
+    // In a narrow window the title gives way to the buttons.
+    const int titleLeft = logo.right + TITLE_GAP;
+    const int titleRight =
+        std::max(titleLeft, std::min(titleLeft + TITLE_WIDTH, PayButton.Rect.left - SHORTCUT_GAP));
+    const RECT title{titleLeft, TITLE_TOP, titleRight, TITLE_BOTTOM};
     TitleLabel.SetRect(&title);
 
     // The browser fills the client area inside the frame, below the title bar.

@@ -91,6 +91,28 @@ CGameSite::CGameSite() {
     Server.Get("/leave", [](const httplib::Request&, httplib::Response& response) {
         response.set_content(LEAVE_PAGE, "text/html; charset=utf-8");
     });
+    // A game page titled with "勇者" repeated n times.
+    Server.Get("/titled", [](const httplib::Request& request, httplib::Response& response) {
+        const int n = std::atoi(request.get_param_value("n").c_str());
+        std::string title;
+        for (int i = 0; i < n && i < 1000; ++i) {
+            title += "勇者";
+        }
+        std::string page = GAME_PAGE;
+        const std::string old = "勇者之城 第12区";
+        page.replace(page.find(old), old.size(), title);
+        response.set_content(page, "text/html; charset=utf-8");
+    });
+    // A game page that shows an alert as it loads, and notes the answer.
+    Server.Get("/alerting", [](const httplib::Request&, httplib::Response& response) {
+        std::string page = GAME_PAGE;
+        const std::string end = "</body>";
+        page.replace(page.find(end), end.size(),
+                     "<script>setTimeout(function () { alert('密码错误');"
+                     " document.title = 'answered'; }, 0);</script></body>");
+        response.set_header("Cache-Control", "no-store");
+        response.set_content(page, "text/html; charset=utf-8");
+    });
     Port = Server.bind_to_any_port("127.0.0.1");
     Thread = std::thread([this] { Server.listen_after_bind(); });
     while (!Server.is_running()) {

@@ -20,8 +20,10 @@ namespace gametest {
 
 // The game site: /client (login page), /game and /game2 (game pages that
 // load the cacheable /cached.js), /fullscreen (a click asks for full screen),
-// /leave (a page that sends the player back to the login screen). Every request's path and query is
-// recorded.
+// /leave (a page that sends the player back to the login screen), /titled
+// (a game page with a title of n times "勇者"), /alerting (a game page that
+// shows an alert, then titles itself "answered"). Every request's path and
+// query is recorded.
 class CGameSite {
 public:
     CGameSite();

@@ -133,6 +133,56 @@ TEST_F(GameWindowTest, TitleBarControlsFollowTheRightEdge) {
     }
 }
 
+// However long the page's title, the label keeps its place in the title bar
+// and is cut to it; every button still takes its own clicks, at any width.
+TEST_F(GameWindowTest, LongTitleIsCutToItsPlaceAndButtonsStayClickable) {
+    CPXButton* const buttons[] = {
+        &Game->CloseButton, &Game->FullScreenButton, &Game->MinimizeButton,
+        &Game->TrayButton,  &Game->RefreshButton,    &Game->ServiceButton,
+        &Game->ForumButton, &Game->HomeButton,       &Game->PayButton};
+    ASSERT_TRUE(Game->ExitFullScreen());
+    ASSERT_TRUE(WaitForSize(1250, 700));
+    for (const int length : {2, 40, 400}) {
+        SCOPED_TRACE("title of " + std::to_string(length * 2) + " characters");
+        std::wstring title;
+        for (int i = 0; i < length; ++i) {
+            title += L"勇者";
+        }
+        ASSERT_TRUE(Game->View.Navigate(Site->Url("/titled?n=" + std::to_string(length))));
+        ASSERT_TRUE(PumpUntil([&] { return Game->TitleLabel.Text == title; }));
+        for (const int width : {1250, 1000, 700, 420}) {
+            SCOPED_TRACE("width " + std::to_string(width));
+            plat::SetWindowPos(Game->GetHwnd(), HWND_TOP, 0, 0, width, 700, SWP_NOMOVE);
+            ASSERT_TRUE(WaitForSize(width, 700));
+            Game->Layout();
+            PumpFor(300); // drawn, which is where a label would fit itself to its text
+            const RECT label = Game->TitleLabel.Rect;
+            EXPECT_EQ(label.left, 40);
+            EXPECT_EQ(label.top, 3);
+            EXPECT_EQ(label.bottom, 23);
+            EXPECT_LE(label.right, 340);
+            if (width >= 1000) {
+                EXPECT_EQ(label.right, 340);
+            }
+            for (CPXButton* button : buttons) {
+                RECT r = button->Rect;
+                POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                EXPECT_EQ(Game->FindControlAt(&middle), button)
+                    << "a click at " << middle.x << "," << middle.y << " goes elsewhere";
+            }
+        }
+    }
+    // And for real, under the longest title: the refresh button opens its menu.
+    plat::SetWindowPos(Game->GetHwnd(), HWND_TOP, 0, 0, 1250, 700, SWP_NOMOVE);
+    ASSERT_TRUE(WaitForSize(1250, 700));
+    Game->Layout();
+    ASSERT_TRUE(WaitUntilOnScreen(*Game));
+    CMenuKeys menu("key Escape");
+    ClickAt(ScreenPointOf(*Game, Game->RefreshButton.Rect));
+    EXPECT_TRUE(PumpUntil([&] { return menu.Typed(); })) << "no menu opened";
+    Screenshot("game_long_title");
+}
+
 TEST_F(GameWindowTest, FullScreenButtonShowsTheModeItLeftAndDoubleClickToggles) {
     const RECT work = WorkArea();
     ASSERT_TRUE(WaitForSize(work.right, work.bottom));
