@@ -24,6 +24,7 @@ constexpr const wchar_t* GAME_TITLE_TEXT = L"kelvoVarnhold";
 // Where the view waits before the first layout moves it under the title bar.
 constexpr RECT GAME_VIEW_START_RECT{308, 170, 910, 547};
 constexpr WPARAM SC_DRAG_MOVE = 0xF011;
+constexpr WPARAM PAGE_RELOAD_TIMER = 1;
 
 constexpr int REFRESH_GAP = 20; // between the window buttons and the refresh button
 constexpr int SHORTCUT_GAP = 5; // between the shortcut buttons
@@ -299,6 +300,12 @@ LRESULT CFormGame::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case UM_TRAY_NOTIFY:
         OnTrayNotify(static_cast<UINT>(lParam));
         break;
+    case WM_TIMER:
+        if (wParam == PAGE_RELOAD_TIMER && ReloadDue) {
+            CancelDueReload();
+            ReloadFailedPage();
+        }
+        break;
     default:
         return plat::DefWindowProcedure(hwnd, msg, wParam, lParam);
     }
@@ -312,7 +319,11 @@ void CFormGame::OnWebNotify(unsigned code, WebNotifyParam, WebNotifySender sende
         // navigation itself goes on.
         if (View.GetUrl().find(L"wd_returnlogin=1") != std::wstring::npos) {
             Close();
+            break;
         }
+        // The page is being replaced (the player's refresh, say): a reload
+        // still due for a failed one would throw the new one away.
+        CancelDueReload();
         break;
     case WN_TITLE_CHANGE: {
         const auto* title = reinterpret_cast<const wchar_t*>(sender);
@@ -366,11 +377,24 @@ void CFormGame::ReloadFailedPage() {
     constexpr auto RELOAD_INTERVAL = std::chrono::minutes(1);
     const auto now = PageReloadClock();
     if (PageReloaded && now - LastPageReload < RELOAD_INTERVAL) {
+        // Not in a loop, but not left blank either: the reload comes once
+        // the minute is over.
+        const auto wait =
+            std::chrono::ceil<std::chrono::milliseconds>(RELOAD_INTERVAL - (now - LastPageReload));
+        ReloadDue = plat::SetTimer(Hwnd, PAGE_RELOAD_TIMER, static_cast<UINT>(wait.count()));
         return;
     }
+    CancelDueReload();
     PageReloaded = true;
     LastPageReload = now;
     View.Refresh();
+}
+
+void CFormGame::CancelDueReload() {
+    if (ReloadDue) {
+        ReloadDue = false;
+        plat::KillTimer(Hwnd, PAGE_RELOAD_TIMER);
+    }
 }
 
 BOOL CFormGame::PreTranslateMessage(MSG* msg) {

@@ -84,11 +84,15 @@ private:
     // with the view filling it, and goes back exactly to where it was.
     void EnterPageFullScreen();
     void LeavePageFullScreen();
-    // A page whose process died or hung is loaded again, but not in a loop.
+    // A page whose process died or hung is loaded again, but not in a loop:
+    // at most once a minute, and once the minute is over when it failed
+    // again within it.
     void ReloadFailedPage();
+    void CancelDueReload();
 
     bool PageFullScreen = false;
     RECT WindowRectBeforePage{};
     bool PageReloaded = false;
     std::chrono::steady_clock::time_point LastPageReload;
+    bool ReloadDue = false; // a failed page waits for the minute to pass
 };

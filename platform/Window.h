@@ -133,4 +133,11 @@ bool UpdateLayeredWindow(HWND hwnd, const POINT* screenPosition, const PlatformS
 // Each fires once per request; TME_CANCEL withdraws the given kinds.
 bool TrackMouseEvent(HWND hwnd, DWORD flags, DWORD hoverMs = HOVER_DEFAULT);
 
+// Posts WM_TIMER (wParam id) to the window every ms milliseconds until
+// KillTimer or the window's end; setting an id again restarts it with the
+// new period. Nothing runs between ticks.
+bool SetTimer(HWND hwnd, WPARAM id, UINT ms);
+// False when no such timer ran.
+bool KillTimer(HWND hwnd, WPARAM id);
+
 } // namespace plat

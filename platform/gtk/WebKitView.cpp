@@ -252,6 +252,7 @@ public:
         // The posting page has no address of its own, so the view reports
         // nothing for it; the post itself arrives as an announced navigation.
         webkit_web_view_load_html(View, BuildFormPostPage(uri, fields).c_str(), nullptr);
+        ProcessGone = false;
         return true;
     }
 
@@ -389,6 +390,9 @@ private:
         // Ours and announced already, also when it is started again.
         Announced = uri;
         webkit_web_view_load_uri(View, uri.c_str());
+        // The engine has started a process for it if there was none: one
+        // that ReleasePage must end even before anything is shown.
+        ProcessGone = false;
         if (!fresh) {
             WatchPendingLoad();
         }
@@ -419,6 +423,7 @@ private:
         Pending = uri;
         Announced = uri;
         webkit_web_view_load_uri(View, uri.c_str());
+        ProcessGone = false;
     }
 
     // A page process that stopped answering would never take the next load:

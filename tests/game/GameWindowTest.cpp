@@ -340,6 +340,23 @@ TEST_F(GameWindowTest, PageThatReturnsToLoginClosesWithoutAQuestion) {
     EXPECT_EQ(form.StatusLabel.Text, status);
 }
 
+// An alert the player has not answered yet is the page waiting for the
+// player: the game page is not loaded again under it, however long it waits.
+TEST_F(GameWindowTest, GamePageWaitingForAnAnswerIsLeftAsItIs) {
+    ASSERT_TRUE(Stage->WaitForGamePage(*Game));
+    ASSERT_TRUE(WaitUntilOnScreen(*Game));
+    ASSERT_TRUE(Game->View.Navigate(Site->Url("/alerting")));
+    ASSERT_TRUE(PumpUntil([&] { return Site->Hits("/alerting") == 1; }));
+    PumpFor(8000);
+    EXPECT_EQ(Site->Hits("/alerting"), 1) << "loaded again under its alert";
+    EXPECT_NE(Game->TitleLabel.Text, L"answered");
+    // The player answers; the page goes on where it was.
+    plat::SetForegroundWindow(Game->GetHwnd());
+    Xdotool("key Return");
+    EXPECT_TRUE(PumpUntil([&] { return Game->TitleLabel.Text == L"answered"; }));
+    EXPECT_EQ(Site->Hits("/alerting"), 1);
+}
+
 // A second handler on the game page's notifications, called right after
 // the form's own: it keeps the event going (a nested loop that runs posted
 // work) after the form has closed its window, then still uses the form.
@@ -404,12 +421,13 @@ TEST_F(GameWindowTest, EndedPageProcessReloadsTheGamePageAtMostOnceAMinute) {
     struct Step {
         const char* What;
         std::chrono::seconds After; // since the step before
-        bool Reloads;
+        bool Reloads;               // at once; otherwise once the minute is over
     };
     const Step steps[] = {
         {"the first failure", std::chrono::seconds(0), true},
         {"a minute after the last reload", std::chrono::seconds(61), true},
-        {"within a minute of the last reload", std::chrono::seconds(59), false},
+        {"within a minute of the last reload", std::chrono::seconds(57), false},
+        {"within a minute of the reload that came late", std::chrono::seconds(58), false},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.What);
@@ -434,9 +452,15 @@ TEST_F(GameWindowTest, EndedPageProcessReloadsTheGamePageAtMostOnceAMinute) {
             ASSERT_TRUE(
                 PumpUntil([&] { return PageEvents.Counts[WN_DOCUMENT_COMPLETE] > documents; }));
         } else {
-            PumpFor(2000);
+            PumpFor(1500);
             EXPECT_EQ(Site->Hits("/game"), hits) << "reloaded a second time within a minute";
             EXPECT_EQ(PageEvents.Counts[WN_BEFORE_NAVIGATE], navigations) << "a load was started";
+            // The rest of the minute passes: the page is not left blank.
+            *now += std::chrono::seconds(60) - step.After;
+            EXPECT_TRUE(PumpUntil([&] { return Site->Hits("/game") == hits + 1; }, 20000))
+                << "the failed page was never loaded again";
+            ASSERT_TRUE(
+                PumpUntil([&] { return PageEvents.Counts[WN_DOCUMENT_COMPLETE] > documents; }));
         }
         EXPECT_TRUE(plat::IsWindowVisible(Game->GetHwnd()));
         EXPECT_FALSE(plat::IsWindowVisible(Stage->Login()));
