@@ -20,7 +20,6 @@
 // Reload navigates to the current address again instead. The control runs
 // pages inside this process: there is no page process to lose or to end, so
 // PageFailed is never raised and ReleasePage only leaves a blank page.
-#include "platform/TextCodec.h"
 #include "platform/WebView.h"
 #include "platform/win32/BrowserEmulation.h"
 #include "platform/win32/WebBrowserEvents.h"

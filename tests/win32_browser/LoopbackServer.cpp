@@ -24,17 +24,20 @@ size_t ContentLength(const std::string& head) {
 
 } // namespace
 
-CLoopbackServer::CLoopbackServer(std::string response) : Response(std::move(response)) {
+CLoopbackServer::CLoopbackServer(std::string response, uint16_t port)
+    : Response(std::move(response)) {
     static WinsockStart started;
     const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 16);
-    int length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    BoundPort = ntohs(address.sin_port);
+    address.sin_port = htons(port);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(listener, 16) == 0) {
+        int length = sizeof address;
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        BoundPort = ntohs(address.sin_port);
+    }
     Listener = listener;
     Acceptor = std::thread(&CLoopbackServer::AcceptLoop, this);
 }

@@ -15,12 +15,16 @@ public:
         std::string Body;
     };
 
-    explicit CLoopbackServer(std::string response = Html("<html><body>hi</body></html>"));
+    // port 0: any free one.
+    explicit CLoopbackServer(std::string response = Html("<html><body>hi</body></html>"),
+                             uint16_t port = 0);
     ~CLoopbackServer();
     CLoopbackServer(const CLoopbackServer&) = delete;
     CLoopbackServer& operator=(const CLoopbackServer&) = delete;
 
     uint16_t Port() const { return BoundPort; }
+    // False when the port could not be taken.
+    bool Listening() const { return BoundPort != 0; }
     std::wstring Url(const std::string& path) const;
     std::vector<Request> Requests();
 

@@ -1,0 +1,166 @@
+#include "LoopbackServer.h"
+#include "app/GlobalModule.h"
+#include "app/Launcher.h"
+#include "forms/FormGame.h"
+#include "state/IniSettings.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ole2.h>
+#include <string>
+#include <windows.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Where the login window shows its status and retry label, in its client
+// area.
+constexpr RECT STATUS_RECT{503, 376, 823, 402};
+
+// The launcher's loop, run by hand: the application object filters first.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!GlobalModule().PreTranslateMessage(&msg)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+        }
+        if (done()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+size_t RequestsFor(CLoopbackServer& server, const std::string& path) {
+    size_t count = 0;
+    for (const auto& request : server.Requests()) {
+        const std::string line = request.Head.substr(0, request.Head.find("\r\n"));
+        count += line.rfind("GET " + path, 0) == 0 ? 1 : 0;
+    }
+    return count;
+}
+
+class LoginStage : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Settings go to a folder of the test's own, before anything asks.
+        wchar_t temp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        Folder =
+            std::wstring(temp) + L"kelvo-login-stage-" + std::to_wstring(::GetCurrentProcessId());
+        ::CreateDirectoryW(Folder.c_str(), nullptr);
+        ::SetEnvironmentVariableW(L"APPDATA", Folder.c_str());
+        ::OleInitialize(nullptr);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder, ignored);
+    }
+
+    void SetUp() override {
+        Server = std::make_unique<CLoopbackServer>();
+        Module = std::make_unique<CGlobalModule>(Server->Url("/client"));
+        Module->Instance = ::GetModuleHandleW(nullptr);
+        Module->Title = L"kelvoVarnhold";
+        Module->WindowClass = L"Mydexil";
+        RegisterWindowClass(Module->Instance);
+        BuildLoginStage(*Module);
+        ASSERT_TRUE(::IsWindow(Module->FormLogin.GetHwnd()));
+    }
+
+    void TearDown() override {
+        if (Module->FormGame != nullptr) {
+            Module->FormGame->Close();
+        }
+        ::DestroyWindow(Module->FormLogin.GetHwnd());
+        ::DestroyWindow(Module->FormBack.GetHwnd());
+        PumpUntil([] { return false; }, 200ms);
+        Module.reset();
+        Server.reset();
+    }
+
+    bool WaitForRetryLabel() {
+        return PumpUntil([&] { return Module->FormLogin.OffersRetry(); }, 20s);
+    }
+
+    static std::wstring Folder;
+    std::unique_ptr<CLoopbackServer> Server;
+    std::unique_ptr<CGlobalModule> Module;
+};
+
+std::wstring LoginStage::Folder;
+
+TEST_F(LoginStage, AFailedLoginPageShowsTheRetryLabelOnceAndRecordsTheAddress) {
+    ASSERT_TRUE(WaitForRetryLabel());
+    EXPECT_EQ(RequestsFor(*Server, "/client?refer="), 1u);
+    EXPECT_EQ(ReadIniString(L"Error", L"ErrorUrl", L""), Module->GetLoginUrl());
+    const HWND login = Module->FormLogin.GetHwnd();
+    EXPECT_TRUE(::IsWindowVisible(login));
+    EXPECT_TRUE(::IsWindowVisible(Module->FormBack.GetHwnd()));
+
+    // The login screen is centred on the work area.
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    RECT placed{};
+    ::GetWindowRect(Module->FormBack.GetHwnd(), &placed);
+    EXPECT_NEAR((placed.left + placed.right) / 2, (work.left + work.right) / 2, 1);
+    EXPECT_NEAR((placed.top + placed.bottom) / 2, (work.top + work.bottom) / 2, 1);
+}
+
+TEST_F(LoginStage, AClickOnTheRetryLabelAsksForTheLoginPageAgain) {
+    ASSERT_TRUE(WaitForRetryLabel());
+    const HWND login = Module->FormLogin.GetHwnd();
+    POINT centre{(STATUS_RECT.left + STATUS_RECT.right) / 2,
+                 (STATUS_RECT.top + STATUS_RECT.bottom) / 2};
+    ::ClientToScreen(login, &centre);
+    ::SetCursorPos(centre.x, centre.y);
+    INPUT clicks[2] = {};
+    clicks[0].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].type = INPUT_MOUSE;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(2, clicks, sizeof(INPUT));
+    EXPECT_TRUE(PumpUntil([&] { return RequestsFor(*Server, "/client?refer=") == 2; }, 20s));
+    // Failing again, the label comes back.
+    EXPECT_TRUE(WaitForRetryLabel());
+}
+
+TEST_F(LoginStage, AnEnterGameAddressOpensTheGameWindowThroughTheRouter) {
+    ASSERT_TRUE(WaitForRetryLabel());
+    const std::wstring game = Server->Url("/play?entergame=1&wd_server=s12");
+    Module->FormLogin.View.Navigate(game);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return Module->FormGame != nullptr && ::IsWindowVisible(Module->FormGame->GetHwnd());
+        },
+        20s));
+    EXPECT_FALSE(::IsWindowVisible(Module->FormLogin.GetHwnd()));
+    EXPECT_EQ(Module->FormGame->GameUrl, game);
+    // Requested once, by the game window's view: the login view stopped its own.
+    EXPECT_TRUE(PumpUntil([&] { return RequestsFor(*Server, "/play?entergame=1") == 1; }, 20s));
+
+    // Refresh asks for the game page again.
+    Module->FormGame->View.Refresh();
+    EXPECT_TRUE(PumpUntil([&] { return RequestsFor(*Server, "/play?entergame=1") == 2; }, 20s));
+}
+
+TEST_F(LoginStage, AnInstallerAddressGoesOutsideAndIsNeverRequested) {
+    ASSERT_TRUE(WaitForRetryLabel());
+    Module->FormLogin.View.Navigate(Server->Url("/files/setup.exe"));
+    PumpUntil([] { return false; }, 1s);
+    EXPECT_EQ(RequestsFor(*Server, "/files/setup.exe"), 0u);
+    EXPECT_EQ(Module->FormGame, nullptr);
+}
+
+} // namespace
