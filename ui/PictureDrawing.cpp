@@ -4,6 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -14,9 +19,11 @@ constexpr BOOL BLIT_DONE = 1;
 // pixel that lands there. See the header for the validity and sampling rules.
 // Overwriting: op's result does not depend on the destination pixel, so a
 // row that samples the same source row as the one above is a copy of it.
-template <bool Overwriting = false, typename Op>
+// rowOp, when given, does a whole unstretched row at once: (first source
+// pixel, first destination pixel, pixel count).
+template <bool Overwriting = false, typename Op, typename RowOp = std::nullptr_t>
 BOOL Blit(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest, int hDest, int xSrc,
-          int ySrc, int wSrc, int hSrc, Op op) {
+          int ySrc, int wSrc, int hSrc, Op op, RowOp rowOp = nullptr) {
     if (dest == nullptr || dest->Pixels == nullptr || picture.IsNull()) {
         return BLIT_FAILED;
     }
@@ -59,6 +66,13 @@ BOOL Blit(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest, in
             previousRow = destination;
         }
         const std::uint8_t* sourceRow = picture.GetPixelAddress(xSrc, sy);
+        if constexpr (!std::is_same_v<RowOp, std::nullptr_t>) {
+            if (wSrc == wDest) {
+                rowOp(sourceRow + (left - xDest) * bytes, destination,
+                      static_cast<int>(right - left));
+                continue;
+            }
+        }
         Wide sx = firstNumerator / denominator;
         Wide remainder = firstNumerator % denominator;
         for (Wide x = left; x < right; ++x, destination += 4) {
@@ -76,6 +90,54 @@ BOOL Blit(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest, in
 
 inline std::uint8_t Div255(unsigned v) {
     return static_cast<std::uint8_t>((v + 127) / 255);
+}
+
+// An opaque picture's pixel mixed into the destination at constant alpha
+// ca: (src * ca + dst * (255 - ca) + 127) / 255 per byte, the picture's
+// alpha counting as 255.
+inline void MixConstant(const std::uint8_t* s, std::uint8_t* d, unsigned ca) {
+    const unsigned keep = 255 - ca;
+    d[0] = Div255(s[0] * ca + d[0] * keep);
+    d[1] = Div255(s[1] * ca + d[1] * keep);
+    d[2] = Div255(s[2] * ca + d[2] * keep);
+    d[3] = Div255(255 * ca + d[3] * keep);
+}
+
+// The same over a row, four pixels at a time where the processor allows:
+// the buttons of the login window are drawn this way on every repaint.
+void MixConstantRow(const std::uint8_t* s, int bytes, std::uint8_t* d, int count, unsigned ca) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i alpha = _mm_set1_epi16(static_cast<short>(ca));
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(255 - ca));
+    const __m128i bias = _mm_set1_epi16(127);
+    const __m128i one = _mm_set1_epi16(1);
+    // Sums stay within 16 bits (at most 255 * 255 + 127), and for those
+    // t / 255 is exactly (t + 1 + (t >> 8)) >> 8.
+    const auto mix = [&](__m128i source, __m128i target) {
+        const __m128i t = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(source, alpha), _mm_mullo_epi16(target, keep)), bias);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, one), _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; i + 4 <= count; i += 4) {
+        std::uint32_t pixels[4];
+        for (int k = 0; k < 4; ++k) {
+            const std::uint8_t* p = s + (i + k) * bytes;
+            pixels[k] =
+                0xFF000000u | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+        }
+        const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+        auto* at = reinterpret_cast<__m128i*>(d + i * 4);
+        const __m128i target = _mm_loadu_si128(at);
+        const __m128i low = mix(_mm_unpacklo_epi8(source, zero), _mm_unpacklo_epi8(target, zero));
+        const __m128i high = mix(_mm_unpackhi_epi8(source, zero), _mm_unpackhi_epi8(target, zero));
+        _mm_storeu_si128(at, _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i) {
+        MixConstant(s + i * bytes, d + i * 4, ca);
+    }
 }
 
 // Pixels of pictures with the alpha flag are stored premultiplied and copied
@@ -122,14 +184,13 @@ BOOL DrawPictureAlpha(const CPicture& picture, HDC dest, int xDest, int yDest, i
             return Blit<true>(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
                               CopyOpaque);
         }
-        return Blit(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
-                    [ca](const std::uint8_t* s, std::uint8_t* d) {
-                        const unsigned keep = 255 - ca;
-                        d[0] = Div255(s[0] * ca + d[0] * keep);
-                        d[1] = Div255(s[1] * ca + d[1] * keep);
-                        d[2] = Div255(s[2] * ca + d[2] * keep);
-                        d[3] = Div255(255 * ca + d[3] * keep);
-                    });
+        const int bytes = picture.GetBPP() / 8;
+        return Blit(
+            dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
+            [ca](const std::uint8_t* s, std::uint8_t* d) { MixConstant(s, d, ca); },
+            [ca, bytes](const std::uint8_t* s, std::uint8_t* d, int count) {
+                MixConstantRow(s, bytes, d, count, ca);
+            });
     }
     return Blit(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
                 [ca](const std::uint8_t* s, std::uint8_t* d) {

@@ -80,6 +80,50 @@ TEST(PictureDrawing, ConstantAlphaBelowFullMixesOpaquePictures) {
     }
 }
 
+// Unstretched rows are mixed several pixels at a time: every byte still
+// follows the formula, at the row's start, middle and ragged end.
+TEST(PictureDrawing, ConstantAlphaRowsMixEveryPixelByTheFormula) {
+    auto byte = [](int x, int y, int c) {
+        return static_cast<std::uint8_t>((x * 37 + y * 101 + c * 59 + x * y * 13) % 256);
+    };
+    for (const int bits : {24, 32}) {
+        CPicture picture = MakePicture(23, 3, bits, false, [&](int x, int y) {
+            return Bgra{byte(x, y, 0), byte(x, y, 1), byte(x, y, 2), byte(x, y, 3)};
+        });
+        for (const BYTE alpha : {BYTE{1}, BYTE{128}, BYTE{254}}) {
+            TestSurface s(30, 3, BACKGROUND);
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < 30; ++x) {
+                    std::uint8_t* p = s.Surface.PixelAt(x, y);
+                    p[0] = byte(y, x, 4);
+                    p[1] = byte(y, x, 5);
+                    p[2] = byte(y, x, 6);
+                    p[3] = byte(y, x, 7);
+                }
+            }
+            const TestSurface before = s;
+            // Columns 1 to 22 of the picture at column 5: 22 pixels.
+            ASSERT_TRUE(DrawPictureAlpha(picture, s.Dc(), 5, 0, 22, 3, 1, 0, 22, 3, alpha));
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < 30; ++x) {
+                    const Bgra old = before.At(x, y);
+                    Bgra expected = old;
+                    if (x >= 5 && x < 27) {
+                        const std::uint8_t* src = picture.GetPixelAddress(x - 4, y);
+                        for (int c = 0; c < 4; ++c) {
+                            const unsigned from = c == 3 ? 255 : src[c];
+                            expected[c] = static_cast<std::uint8_t>(
+                                (from * alpha + old[c] * (255u - alpha) + 127) / 255);
+                        }
+                    }
+                    ASSERT_EQ(s.At(x, y), expected)
+                        << bits << " bits, alpha " << int(alpha) << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(PictureDrawing, PerPixelAlphaIsPremultipliedSourceOver) {
     struct Case {
         Bgra Source; // premultiplied
