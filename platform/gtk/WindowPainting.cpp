@@ -43,6 +43,21 @@ void AdoptBuffer(WindowRecord* record, cairo_surface_t* buffer) {
     record->SolidMaskValid = false;
 }
 
+// A buffer in memory the X server can read itself where it offers that:
+// putting it on the screen then needs no copy into a transfer area first.
+cairo_surface_t* NewBuffer(WindowRecord* record, int width, int height) {
+    if (GdkWindow* gdk = GdkOf(record)) {
+        cairo_surface_t* shared =
+            gdk_window_create_similar_image_surface(gdk, CAIRO_FORMAT_ARGB32, width, height, 1);
+        if (cairo_surface_status(shared) == CAIRO_STATUS_SUCCESS &&
+            cairo_surface_get_type(shared) == CAIRO_SURFACE_TYPE_IMAGE) {
+            return shared;
+        }
+        cairo_surface_destroy(shared);
+    }
+    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+}
+
 // A buffer of the client size, made when the window is first painted.
 bool MakeBuffer(WindowRecord* record) {
     if (record->Buffer != nullptr) {
@@ -51,8 +66,7 @@ bool MakeBuffer(WindowRecord* record) {
     if (record->Surface.Width <= 0 || record->Surface.Height <= 0) {
         return false;
     }
-    cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, record->Surface.Width,
-                                                        record->Surface.Height);
+    cairo_surface_t* fresh = NewBuffer(record, record->Surface.Width, record->Surface.Height);
     if (cairo_surface_status(fresh) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(fresh);
         return false;
@@ -77,7 +91,7 @@ void EnsureBuffer(WindowRecord* record) {
     record->Surface.Height = height;
     record->Surface.Clip = RECT{0, 0, width, height};
     if (record->Buffer != nullptr) {
-        cairo_surface_t* fresh = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_surface_t* fresh = NewBuffer(record, width, height);
         if (cairo_surface_status(fresh) == CAIRO_STATUS_SUCCESS) {
             // Keep what was painted where it still fits; the rest is invalid anyway.
             cairo_t* cr = cairo_create(fresh);
@@ -127,6 +141,8 @@ void PaintNow(HWND hwnd, bool fromDraw) {
     }
     EmptyRegion(record->Asked);
     cairo_region_union(record->Asked, record->Invalid);
+    // The X server may still be reading the buffer for the screen.
+    cairo_surface_flush(record->Buffer);
     CallProcedure(hwnd, WM_PAINT, reinterpret_cast<WPARAM>(&record->Surface), 0);
     record = FindRecord(hwnd);
     if (record == nullptr) {
