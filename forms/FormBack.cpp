@@ -98,7 +98,7 @@ void CFormBack::DrawBackdrop() {
     plat::UpdateLayeredWindow(Hwnd, &origin, surface);
 }
 
-bool CFormBack::PaintPngResource(const plat::ResourceData& resource, HDC dc) {
+bool CFormBack::PaintPngResource(const plat::ResourceData& resource, HSURFACE dc) {
     CPicture picture;
     if (!DecodeBackdrop(resource, picture)) {
         return false;

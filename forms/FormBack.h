@@ -24,7 +24,7 @@ public:
 
     // Decodes a PNG resource, premultiplies it rounding to nearest and draws
     // it at the surface's origin. False when nothing could be drawn.
-    static bool PaintPngResource(const plat::ResourceData& resource, HDC dc);
+    static bool PaintPngResource(const plat::ResourceData& resource, HSURFACE dc);
 };
 
 // Shows a form out of sight and without a taskbar button, so its window

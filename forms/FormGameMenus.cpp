@@ -80,7 +80,7 @@ void CFormGame::HideToTray() {
 void CFormGame::AddTrayIcon(plat::HICON icon) {
     TrayIcon.Window = Hwnd;
     TrayIcon.Id = TRAY_ICON_ID;
-    TrayIcon.Flags = plat::NIF_MESSAGE | plat::NIF_ICON | plat::NIF_TIP;
+    TrayIcon.Flags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     TrayIcon.CallbackMessage = UM_TRAY_NOTIFY;
     TrayIcon.Icon = icon;
     TrayIcon.Tip = TRAY_TIP;

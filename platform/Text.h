@@ -58,7 +58,7 @@ struct TextPaint {
 // Clip. With DT_CALCRECT nothing is drawn (dc may be null): rect's right and
 // bottom become left + widest line and top + text height. Returns the text
 // height.
-int DrawTextOnSurface(HDC dc, const TextPaint& paint, std::wstring_view text, RECT* rect,
+int DrawTextOnSurface(HSURFACE dc, const TextPaint& paint, std::wstring_view text, RECT* rect,
                       UINT format);
 
 } // namespace plat

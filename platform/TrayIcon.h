@@ -16,6 +16,14 @@
 
 #include <string>
 
+// As the shell defines them; a Windows source that includes the shell's
+// header has them from there.
+#ifndef NIF_MESSAGE
+constexpr UINT NIF_MESSAGE = 0x1;
+constexpr UINT NIF_ICON = 0x2;
+constexpr UINT NIF_TIP = 0x4;
+#endif
+
 namespace plat {
 
 struct PlatformIcon;
@@ -24,10 +32,6 @@ using HICON = const PlatformIcon*;
 // An icon resource of module; the same handle for the same id, valid for
 // the whole process. Null when the icon does not exist.
 HICON LoadIconResource(HINSTANCE module, WORD id);
-
-constexpr UINT NIF_MESSAGE = 0x1;
-constexpr UINT NIF_ICON = 0x2;
-constexpr UINT NIF_TIP = 0x4;
 
 struct NotifyIconData {
     HWND Window = nullptr;

@@ -1,25 +1,43 @@
 // Window-system vocabulary shared by every layer: handles, message
 // parameters, geometry and the message and flag numbers. The numbers are the
 // Windows ones, so the launcher's algorithms and its own messages mean the
-// same on every backend. A Win32 backend takes these from the system headers
-// instead; this file is what the other backends use.
+// same on every backend. The Win32 backend takes them from the system headers;
+// the definitions below are what the other backends use.
 #pragma once
 
 #include <cstdint>
 
+// The toolkit's device context: memory it composites into itself (Surface.h).
+// It is not the window system's device context, which on Windows is a handle
+// to something else, so it has a name of its own on every backend.
+struct PlatformSurface;
+using HSURFACE = PlatformSurface*;
+
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
+
+// From <windowsx.h>, which is left out because its macros take names the
+// layer uses (GetWindowStyle, GetWindowExStyle).
+#ifndef GET_X_LPARAM
+constexpr int GET_X_LPARAM(LPARAM lp) {
+    return static_cast<short>(LOWORD(lp));
+}
+constexpr int GET_Y_LPARAM(LPARAM lp) {
+    return static_cast<short>(HIWORD(lp));
+}
+#endif
 #else
 
 struct PlatformWindow;
 struct PlatformCursor;
 struct PlatformModule;
-struct PlatformSurface;
 
 using HWND = PlatformWindow*;
 using HCURSOR = PlatformCursor*;
 using HINSTANCE = PlatformModule*;
-using HDC = PlatformSurface*;
 using UINT = std::uint32_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
@@ -287,7 +305,7 @@ struct MINMAXINFO {
 };
 
 struct PAINTSTRUCT {
-    HDC hdc = nullptr;
+    HSURFACE hdc = nullptr;
     BOOL fErase = 0;
     RECT rcPaint;
 };

@@ -103,12 +103,12 @@ bool ScreenToClient(HWND hwnd, POINT* point);
 bool SetWindowRegion(HWND hwnd, const RECT* rects, std::size_t count);
 
 // Painting. The window keeps a back buffer as large as its client area. A
-// paint pass sends WM_PAINT with wParam = the buffer (an HDC whose Clip is
+// paint pass sends WM_PAINT with wParam = the buffer (an HSURFACE whose Clip is
 // the invalid area); BeginPaint hands out the same buffer and validates it,
 // sending WM_ERASEBKGND first when an erase was asked for. What was painted
 // stays in the buffer, so uncovering a window needs no WM_PAINT. Hosted
 // children (browser views) are drawn over the buffer.
-HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
+HSURFACE BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
 bool EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
 bool InvalidateRect(HWND hwnd, const RECT* rect, bool erase);
 bool ValidateRect(HWND hwnd, const RECT* rect);

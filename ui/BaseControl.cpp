@@ -33,7 +33,7 @@ bool CPXBaseControl::OnMouseWheel(UINT, POINT*) {
     return false;
 }
 
-void CPXBaseControl::Draw(HDC) {}
+void CPXBaseControl::Draw(HSURFACE) {}
 
 void CPXBaseControl::SetRect(const RECT* rc) {
     Rect = *rc;

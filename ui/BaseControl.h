@@ -21,7 +21,7 @@ public:
     virtual bool OnMouseMove(UINT flags, POINT* pt);
     virtual bool OnLButtonDblClk(UINT flags, POINT* pt);
     virtual bool OnMouseWheel(UINT flags, POINT* pt);
-    virtual void Draw(HDC hdc);
+    virtual void Draw(HSURFACE hdc);
     virtual void SetRect(const RECT* rc);
     virtual void SetAnchorRect(const RECT* rc);
     virtual RECT* GetRect(RECT* out);

@@ -159,7 +159,7 @@ void CPXButton::SetEnabled(bool enabled, bool redraw) {
     CPXBaseControl::SetEnabled(enabled, redraw);
 }
 
-void CPXButton::Draw(HDC hdc) {
+void CPXButton::Draw(HSURFACE hdc) {
     if (!Visible) {
         return;
     }
@@ -167,7 +167,7 @@ void CPXButton::Draw(HDC hdc) {
     DrawCaption(hdc);
 }
 
-void CPXButton::DrawFace(HDC hdc) {
+void CPXButton::DrawFace(HSURFACE hdc) {
     if (CurrentPicture == nullptr || !Loaded(*CurrentPicture)) {
         return;
     }
@@ -190,7 +190,7 @@ void CPXButton::DrawFace(HDC hdc) {
     DrawPictureInRect(hdc, face, Rect, StretchPicture, UseAlpha, BUTTON_FACE_ALPHA);
 }
 
-void CPXButton::DrawCaption(HDC hdc) {
+void CPXButton::DrawCaption(HSURFACE hdc) {
     if (Text.empty()) {
         return;
     }

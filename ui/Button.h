@@ -24,7 +24,7 @@ public:
     bool OnLButtonDown(UINT flags, POINT* pt) override;
     bool OnLButtonUp(UINT flags, POINT* pt) override;
     bool OnMouseMove(UINT flags, POINT* pt) override;
-    void Draw(HDC hdc) override;
+    void Draw(HSURFACE hdc) override;
     void SetEnabled(bool enabled, bool redraw) override;
 
     virtual int GetImageWidth();
@@ -53,6 +53,6 @@ public:
     CPicture CheckedDisabledPicture;
 
 private:
-    void DrawFace(HDC hdc);
-    void DrawCaption(HDC hdc);
+    void DrawFace(HSURFACE hdc);
+    void DrawCaption(HSURFACE hdc);
 };

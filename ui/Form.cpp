@@ -133,7 +133,7 @@ BOOL CPXForm::PreTranslateMessage(MSG*) {
     return 1;
 }
 
-void CPXForm::Draw(HDC hdc) {
+void CPXForm::Draw(HSURFACE hdc) {
     // Later controls paint over earlier ones; each checks its own visibility.
     for (std::size_t i = 0; i < Controls.size(); ++i) {
         Controls[i]->Draw(hdc);
@@ -283,8 +283,9 @@ LRESULT CPXForm::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_PAINT: {
         PAINTSTRUCT paint{};
-        plat::BeginPaint(hwnd, &paint);
-        Draw(paint.hdc);
+        // The surface comes from BeginPaint, not from the record: on Windows
+        // the record holds the window system's own device context.
+        Draw(plat::BeginPaint(hwnd, &paint));
         plat::EndPaint(hwnd, &paint);
         return 0;
     }

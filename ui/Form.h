@@ -16,7 +16,7 @@ public:
     bool OnLButtonDown(UINT flags, POINT* pt) override;
     bool OnMouseMove(UINT flags, POINT* pt) override;
     bool OnMouseWheel(UINT flags, POINT* pt) override;
-    void Draw(HDC hdc) override;
+    void Draw(HSURFACE hdc) override;
     void UpdateLayout(const POINT* offset) override;
 
     // Attaches after Create: the control learns the window it paints into.

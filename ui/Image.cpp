@@ -18,7 +18,7 @@ int CPXImage::GetImageHeight() {
     return Picture.IsNull() ? 0 : Picture.GetHeight();
 }
 
-void CPXImage::Draw(HDC hdc) {
+void CPXImage::Draw(HSURFACE hdc) {
     if (!Visible || Picture.IsNull()) {
         return;
     }

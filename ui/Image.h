@@ -11,7 +11,7 @@ public:
     CPXImage();
     ~CPXImage() override;
 
-    void Draw(HDC hdc) override;
+    void Draw(HSURFACE hdc) override;
 
     virtual int GetImageWidth();
     virtual int GetImageHeight();

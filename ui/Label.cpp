@@ -227,7 +227,7 @@ bool CPXLabel::OnMouseMove(UINT, POINT* pt) {
     return false;
 }
 
-void CPXLabel::Draw(HDC hdc) {
+void CPXLabel::Draw(HSURFACE hdc) {
     if (!Visible) {
         return;
     }

@@ -13,7 +13,7 @@ public:
     ~CPXLabel() override;
 
     bool OnMouseMove(UINT flags, POINT* pt) override;
-    void Draw(HDC hdc) override;
+    void Draw(HSURFACE hdc) override;
 
     virtual void SetText(const wchar_t* text, bool redraw);
     virtual void SetFontSize(int size, int exactHeight, bool redraw);

@@ -22,8 +22,8 @@ constexpr BOOL BLIT_DONE = 1;
 // rowOp, when given, does a whole unstretched row at once: (first source
 // pixel, first destination pixel, pixel count).
 template <bool Overwriting = false, typename Op, typename RowOp = std::nullptr_t>
-BOOL Blit(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest, int hDest, int xSrc,
-          int ySrc, int wSrc, int hSrc, Op op, RowOp rowOp = nullptr) {
+BOOL Blit(HSURFACE dest, const CPicture& picture, int xDest, int yDest, int wDest, int hDest,
+          int xSrc, int ySrc, int wSrc, int hSrc, Op op, RowOp rowOp = nullptr) {
     if (dest == nullptr || dest->Pixels == nullptr || picture.IsNull()) {
         return BLIT_FAILED;
     }
@@ -164,8 +164,9 @@ bool IsKey(const std::uint8_t* s) {
 // Each operation is its own type, so every blit loop gets its pixel step
 // inlined rather than called through a pointer.
 template <bool Overwriting = false, typename OpaqueOp, typename AlphaOp>
-BOOL BlitByFormat(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest, int hDest,
-                  int xSrc, int ySrc, int wSrc, int hSrc, OpaqueOp opaqueOp, AlphaOp alphaOp) {
+BOOL BlitByFormat(HSURFACE dest, const CPicture& picture, int xDest, int yDest, int wDest,
+                  int hDest, int xSrc, int ySrc, int wSrc, int hSrc, OpaqueOp opaqueOp,
+                  AlphaOp alphaOp) {
     if (picture.HasAlphaChannel()) {
         return Blit<Overwriting>(dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
                                  alphaOp);
@@ -176,8 +177,8 @@ BOOL BlitByFormat(HDC dest, const CPicture& picture, int xDest, int yDest, int w
 
 } // namespace
 
-BOOL DrawPictureAlpha(const CPicture& picture, HDC dest, int xDest, int yDest, int wDest, int hDest,
-                      int xSrc, int ySrc, int wSrc, int hSrc, BYTE constantAlpha) {
+BOOL DrawPictureAlpha(const CPicture& picture, HSURFACE dest, int xDest, int yDest, int wDest,
+                      int hDest, int xSrc, int ySrc, int wSrc, int hSrc, BYTE constantAlpha) {
     const unsigned ca = constantAlpha;
     if (!picture.HasAlphaChannel()) {
         if (ca == 255) {
@@ -222,8 +223,8 @@ BOOL DrawPictureAlpha(const CPicture& picture, HDC dest, int xDest, int yDest, i
                 });
 }
 
-BOOL DrawPictureKeyed(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest, int hDest,
-                      int xSrc, int ySrc, int wSrc, int hSrc) {
+BOOL DrawPictureKeyed(HSURFACE dest, const CPicture& picture, int xDest, int yDest, int wDest,
+                      int hDest, int xSrc, int ySrc, int wSrc, int hSrc) {
     const auto opaque = [](const std::uint8_t* s, std::uint8_t* d) {
         if (!IsKey(s)) {
             CopyOpaque(s, d);
@@ -238,7 +239,7 @@ BOOL DrawPictureKeyed(HDC dest, const CPicture& picture, int xDest, int yDest, i
                         withAlpha);
 }
 
-BOOL DrawPictureStretched(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest,
+BOOL DrawPictureStretched(HSURFACE dest, const CPicture& picture, int xDest, int yDest, int wDest,
                           int hDest, int xSrc, int ySrc, int wSrc, int hSrc) {
     return BlitByFormat<true>(
         dest, picture, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc,
@@ -246,7 +247,7 @@ BOOL DrawPictureStretched(HDC dest, const CPicture& picture, int xDest, int yDes
         [](const std::uint8_t* s, std::uint8_t* d) { CopyWithAlpha(s, d); });
 }
 
-BOOL DrawPictureAtOrigin(HDC dest, const CPicture& picture, int w, int h) {
+BOOL DrawPictureAtOrigin(HSURFACE dest, const CPicture& picture, int w, int h) {
     w = std::min(w, picture.GetWidth());
     h = std::min(h, picture.GetHeight());
     return DrawPictureStretched(dest, picture, 0, 0, w, h, 0, 0, w, h);
@@ -288,7 +289,7 @@ int ComputeSlicePieces(const RECT& dest, int iw, int ih, const SliceMargins& m,
     return n;
 }
 
-void DrawPictureSliced(HDC dest, const CPicture& picture, const RECT& destRect,
+void DrawPictureSliced(HSURFACE dest, const CPicture& picture, const RECT& destRect,
                        const SliceMargins& margins, SlicePrimitive primitive) {
     if (dest == nullptr || picture.IsNull()) {
         return;
@@ -315,7 +316,7 @@ void DrawPictureSliced(HDC dest, const CPicture& picture, const RECT& destRect,
     }
 }
 
-void DrawPictureInRect(HDC dest, const CPicture& picture, const RECT& rect, bool stretch,
+void DrawPictureInRect(HSURFACE dest, const CPicture& picture, const RECT& rect, bool stretch,
                        bool useAlpha, BYTE constantAlpha) {
     const int iw = picture.GetWidth();
     const int ih = picture.GetHeight();

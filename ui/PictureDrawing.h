@@ -30,24 +30,24 @@ constexpr COLORREF SkinColorKey = RGB(255, 128, 255);
 // Without it the constant alpha alone mixes the two:
 //   dst = (src * constantAlpha + dst * (255 - constantAlpha) + 127) / 255
 // so constant alpha 255 is an opaque (stretching) copy.
-BOOL DrawPictureAlpha(const CPicture& picture, HDC dest, int xDest, int yDest, int wDest, int hDest,
+BOOL DrawPictureAlpha(const CPicture& picture, HSURFACE dest, int xDest, int yDest, int wDest, int hDest,
                       int xSrc, int ySrc, int wSrc, int hSrc, BYTE constantAlpha);
 
 // Copies every pixel whose colour is not exactly SkinColorKey.
-BOOL DrawPictureKeyed(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest, int hDest,
+BOOL DrawPictureKeyed(HSURFACE dest, const CPicture& picture, int xDest, int yDest, int wDest, int hDest,
                       int xSrc, int ySrc, int wSrc, int hSrc);
 
 // Opaque copy, stretching when the sizes differ.
-BOOL DrawPictureStretched(HDC dest, const CPicture& picture, int xDest, int yDest, int wDest,
+BOOL DrawPictureStretched(HSURFACE dest, const CPicture& picture, int xDest, int yDest, int wDest,
                           int hDest, int xSrc, int ySrc, int wSrc, int hSrc);
 
 // Opaque 1:1 copy of the picture's area (0, 0, w, h) to the surface's (0, 0).
-BOOL DrawPictureAtOrigin(HDC dest, const CPicture& picture, int w, int h);
+BOOL DrawPictureAtOrigin(HSURFACE dest, const CPicture& picture, int w, int h);
 
 // A control's unsliced picture in its rectangle: stretched over all of it, or
 // at its own size from the left edge, centred vertically when shorter.
 // Blended at constantAlpha when useAlpha, colour-keyed otherwise.
-void DrawPictureInRect(HDC dest, const CPicture& picture, const RECT& rect, bool stretch,
+void DrawPictureInRect(HSURFACE dest, const CPicture& picture, const RECT& rect, bool stretch,
                        bool useAlpha, BYTE constantAlpha);
 
 // Slice margins in picture pixels, as controls store them.
@@ -91,5 +91,5 @@ int ComputeSlicePieces(const RECT& dest, int pictureWidth, int pictureHeight,
 
 // Corners keep their size, edges stretch along one axis, the centre along
 // both; nothing is tiled.
-void DrawPictureSliced(HDC dest, const CPicture& picture, const RECT& destRect,
+void DrawPictureSliced(HSURFACE dest, const CPicture& picture, const RECT& destRect,
                        const SliceMargins& margins, SlicePrimitive primitive);

@@ -98,7 +98,7 @@ LRESULT PaintProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return plat::DefWindowProcedure(hwnd, message, wParam, lParam);
     }
     PAINTSTRUCT paint;
-    HDC hdc = plat::BeginPaint(hwnd, &paint);
+    HSURFACE hdc = plat::BeginPaint(hwnd, &paint);
     Skin().Background.Draw(hdc);
     for (CPXButton& button : Skin().Buttons) {
         button.Draw(hdc);

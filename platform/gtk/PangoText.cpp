@@ -291,7 +291,7 @@ std::string GetTextFontFamily(HFONT font) {
     return family;
 }
 
-int DrawTextOnSurface(HDC dc, const TextPaint& paint, std::wstring_view text, RECT* rect,
+int DrawTextOnSurface(HSURFACE dc, const TextPaint& paint, std::wstring_view text, RECT* rect,
                       UINT format) {
     if (rect == nullptr) {
         return 0;

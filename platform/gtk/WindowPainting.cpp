@@ -216,8 +216,8 @@ namespace plat {
 
 using namespace gtkbackend;
 
-HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
-    return OnUi(static_cast<HDC>(nullptr), [&]() -> HDC {
+HSURFACE BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
+    return OnUi(static_cast<HSURFACE>(nullptr), [&]() -> HSURFACE {
         WindowRecord* record = FindRecord(hwnd);
         if (record == nullptr || paint == nullptr) {
             return nullptr;
@@ -234,7 +234,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
         record->PaintBegun = true;
         EmptyRegion(record->Invalid);
         record->Surface.Clip = area;
-        HDC hdc = &record->Surface;
+        HSURFACE hdc = &record->Surface;
         paint->hdc = hdc;
         paint->rcPaint = area;
         paint->fErase = TRUE;

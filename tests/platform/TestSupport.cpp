@@ -108,7 +108,7 @@ void WindowsTest::TearDown() {
 
 void PaintWith(HWND hwnd, const std::function<std::uint32_t(int, int)>& colour) {
     PAINTSTRUCT paint;
-    HDC hdc = plat::BeginPaint(hwnd, &paint);
+    HSURFACE hdc = plat::BeginPaint(hwnd, &paint);
     for (int y = hdc->Clip.top; y < hdc->Clip.bottom; ++y) {
         for (int x = hdc->Clip.left; x < hdc->Clip.right; ++x) {
             *reinterpret_cast<std::uint32_t*>(hdc->PixelAt(x, y)) = colour(x, y);

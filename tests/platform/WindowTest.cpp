@@ -243,7 +243,7 @@ TEST_F(WindowTest, BackBufferReachesTheScreen) {
             return false;
         }
         PAINTSTRUCT paint;
-        HDC hdc = plat::BeginPaint(h, &paint);
+        HSURFACE hdc = plat::BeginPaint(h, &paint);
         PaintSolid(hdc, 0xFF2060C0); // R 0x20, G 0x60, B 0xC0
         plat::EndPaint(h, &paint);
         result = 0;
@@ -264,7 +264,7 @@ TEST_F(WindowTest, RedrawWithUpdateNowPaintsTheInvalidAreaBeforeReturning) {
             return false;
         }
         PAINTSTRUCT paint;
-        HDC hdc = plat::BeginPaint(h, &paint);
+        HSURFACE hdc = plat::BeginPaint(h, &paint);
         clipSeen = hdc->Clip;
         eraseSeen = paint.fErase;
         PaintSolid(hdc, colour);
@@ -308,7 +308,7 @@ TEST_F(WindowTest, InvalidationDuringPaintingIsPaintedAfterwards) {
             return true;
         }
         PAINTSTRUCT paint;
-        HDC hdc = plat::BeginPaint(h, &paint);
+        HSURFACE hdc = plat::BeginPaint(h, &paint);
         clips.push_back(hdc->Clip);
         PaintSolid(hdc, clips.size() == 1 ? 0xFF0000FF : 0xFFFF0000);
         if (invalidateWhilePainting) {

@@ -63,7 +63,7 @@ struct WindowedForm : Form {
 struct RecordingControl : CPXBaseControl {
     std::vector<RECT> Clips;
     int Moves = 0;
-    void Draw(HDC hdc) override {
+    void Draw(HSURFACE hdc) override {
         if (hdc != nullptr && Visible) {
             Clips.push_back(hdc->Clip);
         }

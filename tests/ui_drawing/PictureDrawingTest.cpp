@@ -260,21 +260,21 @@ TEST(PictureDrawing, EveryBlitStaysInsideTheClipRectangle) {
     const Bgra colour{1, 2, 3, 255};
     CPicture opaque = SolidPicture(8, 8, 24, false, colour);
     CPicture translucent = SolidPicture(8, 8, 32, true, colour);
-    using Draw = BOOL (*)(HDC, const CPicture&);
+    using Draw = BOOL (*)(HSURFACE, const CPicture&);
     const Draw draws[] = {
-        [](HDC dc, const CPicture& p) {
+        [](HSURFACE dc, const CPicture& p) {
             return DrawPictureAlpha(p, dc, -2, -2, 12, 12, 0, 0, 8, 8, 255);
         },
-        [](HDC dc, const CPicture& p) {
+        [](HSURFACE dc, const CPicture& p) {
             return DrawPictureAlpha(p, dc, 0, 0, 8, 8, 0, 0, 8, 8, 254);
         },
-        [](HDC dc, const CPicture& p) {
+        [](HSURFACE dc, const CPicture& p) {
             return DrawPictureKeyed(dc, p, -2, -2, 12, 12, 0, 0, 8, 8);
         },
-        [](HDC dc, const CPicture& p) {
+        [](HSURFACE dc, const CPicture& p) {
             return DrawPictureStretched(dc, p, 0, 0, 8, 8, 0, 0, 8, 8);
         },
-        [](HDC dc, const CPicture& p) { return DrawPictureAtOrigin(dc, p, 8, 8); },
+        [](HSURFACE dc, const CPicture& p) { return DrawPictureAtOrigin(dc, p, 8, 8); },
     };
     for (const CPicture* picture : {&opaque, &translucent}) {
         for (const Draw draw : draws) {

@@ -27,7 +27,7 @@ struct TestSurface {
         Surface.Stride = width * 4;
         Surface.Clip = RECT{0, 0, width, height};
     }
-    HDC Dc() { return &Surface; }
+    HSURFACE Dc() { return &Surface; }
     Bgra At(int x, int y) const {
         const std::uint8_t* p =
             Bytes.data() + (static_cast<std::size_t>(y) * Surface.Width + x) * 4;
