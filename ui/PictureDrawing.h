@@ -30,12 +30,12 @@ constexpr COLORREF SkinColorKey = RGB(255, 128, 255);
 // Without it the constant alpha alone mixes the two:
 //   dst = (src * constantAlpha + dst * (255 - constantAlpha) + 127) / 255
 // so constant alpha 255 is an opaque (stretching) copy.
-BOOL DrawPictureAlpha(const CPicture& picture, HSURFACE dest, int xDest, int yDest, int wDest, int hDest,
-                      int xSrc, int ySrc, int wSrc, int hSrc, BYTE constantAlpha);
+BOOL DrawPictureAlpha(const CPicture& picture, HSURFACE dest, int xDest, int yDest, int wDest,
+                      int hDest, int xSrc, int ySrc, int wSrc, int hSrc, BYTE constantAlpha);
 
 // Copies every pixel whose colour is not exactly SkinColorKey.
-BOOL DrawPictureKeyed(HSURFACE dest, const CPicture& picture, int xDest, int yDest, int wDest, int hDest,
-                      int xSrc, int ySrc, int wSrc, int hSrc);
+BOOL DrawPictureKeyed(HSURFACE dest, const CPicture& picture, int xDest, int yDest, int wDest,
+                      int hDest, int xSrc, int ySrc, int wSrc, int hSrc);
 
 // Opaque copy, stretching when the sizes differ.
 BOOL DrawPictureStretched(HSURFACE dest, const CPicture& picture, int xDest, int yDest, int wDest,

@@ -39,9 +39,9 @@ HCURSOR LoadSystemCursor(CursorId id) {
 }
 
 CursorId GetCursorId(HCURSOR cursor) {
-    for (CursorId id : {CursorId::Hand, CursorId::IBeam, CursorId::Wait, CursorId::SizeWE,
-                        CursorId::SizeNS, CursorId::SizeNWSE, CursorId::SizeNESW,
-                        CursorId::SizeAll}) {
+    for (CursorId id :
+         {CursorId::Hand, CursorId::IBeam, CursorId::Wait, CursorId::SizeWE, CursorId::SizeNS,
+          CursorId::SizeNWSE, CursorId::SizeNESW, CursorId::SizeAll}) {
         if (cursor != nullptr && cursor == LoadSystemCursor(id)) {
             return id;
         }

@@ -3,9 +3,8 @@
 // glyphs' coverage into a mask, and the mask is composited into the
 // toolkit's surface here, because GDI does not keep the alpha of a 32-bit
 // surface and text over see-through pixels is treated apart.
-#include "platform/Text.h"
-
 #include "platform/Surface.h"
+#include "platform/Text.h"
 #include "platform/win32/WindowBackend.h"
 
 #include <algorithm>
@@ -61,7 +60,8 @@ std::wstring ResolveFace(std::wstring_view face) {
     if (IsInstalled(asked)) {
         return asked;
     }
-    const bool serif = face == L"宋体" || face == L"新宋体" || face == L"SimSun" || face == L"NSimSun";
+    const bool serif =
+        face == L"宋体" || face == L"新宋体" || face == L"SimSun" || face == L"NSimSun";
     for (const std::wstring& candidate : serif ? SERIF_CJK : SANS_CJK) {
         if (IsInstalled(candidate)) {
             return candidate;
@@ -92,9 +92,11 @@ int MeasureText(HFONT font, std::wstring_view text, RECT* rect, UINT format) {
     return height;
 }
 
-void FillCells(const PlatformSurface& dc, const RECT& clip, const std::uint8_t* mask, COLORREF color) {
+void FillCells(const PlatformSurface& dc, const RECT& clip, const std::uint8_t* mask,
+               COLORREF color) {
     for (int y = clip.top; y < clip.bottom; ++y) {
-        const std::uint8_t* m = mask + static_cast<std::size_t>(y - clip.top) * (clip.right - clip.left) * 4;
+        const std::uint8_t* m =
+            mask + static_cast<std::size_t>(y - clip.top) * (clip.right - clip.left) * 4;
         for (int x = clip.left; x < clip.right; ++x, m += 4) {
             if (m[0] == 0 && m[2] == 0) {
                 continue;
@@ -119,7 +121,8 @@ void CompositeCoverage(const PlatformSurface& dc, const RECT& clip, const std::u
     const std::uint8_t see[3] = {GetBValue(paint.SeeThroughColor), GetGValue(paint.SeeThroughColor),
                                  GetRValue(paint.SeeThroughColor)};
     for (int y = clip.top; y < clip.bottom; ++y) {
-        const std::uint8_t* m = mask + static_cast<std::size_t>(y - clip.top) * (clip.right - clip.left) * 4;
+        const std::uint8_t* m =
+            mask + static_cast<std::size_t>(y - clip.top) * (clip.right - clip.left) * 4;
         for (int x = clip.left; x < clip.right; ++x, m += 4) {
             const unsigned coverage = m[2];
             if (coverage == 0) {
@@ -136,9 +139,11 @@ void CompositeCoverage(const PlatformSurface& dc, const RECT& clip, const std::u
                 continue;
             }
             for (int c = 0; c < 3; ++c) {
-                p[c] = static_cast<std::uint8_t>((colour[c] * coverage + p[c] * (255 - coverage) + 127) / 255);
+                p[c] = static_cast<std::uint8_t>(
+                    (colour[c] * coverage + p[c] * (255 - coverage) + 127) / 255);
             }
-            p[3] = static_cast<std::uint8_t>((255 * coverage + p[3] * (255 - coverage) + 127) / 255);
+            p[3] =
+                static_cast<std::uint8_t>((255 * coverage + p[3] * (255 - coverage) + 127) / 255);
         }
     }
 }
@@ -181,8 +186,8 @@ std::string GetTextFontFamily(HFONT font) {
     }
     const int wide = static_cast<int>(wcsnlen(face, LF_FACESIZE));
     std::string utf8(static_cast<std::size_t>(wide) * 3, '\0');
-    utf8.resize(static_cast<std::size_t>(
-        WideCharToMultiByte(CP_UTF8, 0, face, wide, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
+    utf8.resize(static_cast<std::size_t>(WideCharToMultiByte(
+        CP_UTF8, 0, face, wide, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
     return utf8;
 }
 

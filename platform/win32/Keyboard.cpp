@@ -9,9 +9,8 @@ bool IsKeyDown(UINT virtualKey) {
     if (virtualKey != VK_CONTROL && virtualKey != VK_SHIFT && virtualKey != VK_MENU) {
         return false;
     }
-    return win32backend::OnUi(false, [&] {
-        return (GetKeyState(static_cast<int>(virtualKey)) & 0x8000) != 0;
-    });
+    return win32backend::OnUi(
+        false, [&] { return (GetKeyState(static_cast<int>(virtualKey)) & 0x8000) != 0; });
 }
 
 } // namespace plat

@@ -40,7 +40,8 @@ bool UpdateLayeredWindow(HWND hwnd, const POINT* screenPosition, const PlatformS
             return false;
         }
         for (int y = 0; y < picture.Height; ++y) {
-            std::memcpy(static_cast<std::uint8_t*>(bits) + static_cast<std::size_t>(y) * picture.Width * 4,
+            std::memcpy(static_cast<std::uint8_t*>(bits) +
+                            static_cast<std::size_t>(y) * picture.Width * 4,
                         picture.PixelAt(0, y), static_cast<std::size_t>(picture.Width) * 4);
         }
         HDC screen = GetDC(nullptr);
@@ -50,8 +51,9 @@ bool UpdateLayeredWindow(HWND hwnd, const POINT* screenPosition, const PlatformS
         POINT origin{0, 0};
         POINT position = screenPosition != nullptr ? *screenPosition : POINT{};
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        const BOOL done = ::UpdateLayeredWindow(hwnd, screen, screenPosition != nullptr ? &position : nullptr,
-                                                &size, source, &origin, 0, &blend, ULW_ALPHA);
+        const BOOL done =
+            ::UpdateLayeredWindow(hwnd, screen, screenPosition != nullptr ? &position : nullptr,
+                                  &size, source, &origin, 0, &blend, ULW_ALPHA);
         SelectObject(source, old);
         DeleteDC(source);
         ReleaseDC(nullptr, screen);

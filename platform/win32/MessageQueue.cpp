@@ -158,9 +158,9 @@ void CMessageQueue::Screen(MSG* msg) {
         Neutralize(msg);
         return;
     }
-    const bool accepted = TakeOwnPost(*msg) || (msg->hwnd != nullptr
-                                                    ? AcceptPostedFromOutside(*msg)
-                                                    : AcceptThreadMessageFromOutside(*msg));
+    const bool accepted =
+        TakeOwnPost(*msg) || (msg->hwnd != nullptr ? AcceptPostedFromOutside(*msg)
+                                                   : AcceptThreadMessageFromOutside(*msg));
     if (!accepted) {
         Neutralize(msg);
         return;

@@ -58,7 +58,8 @@ HMENU BuildMenu(const std::vector<MenuItem>& items, const std::vector<UINT>& che
                         reinterpret_cast<UINT_PTR>(BuildMenu(item.Items, checked)),
                         item.Text.c_str());
         } else {
-            const bool isChecked = std::find(checked.begin(), checked.end(), item.Id) != checked.end();
+            const bool isChecked =
+                std::find(checked.begin(), checked.end(), item.Id) != checked.end();
             AppendMenuW(menu, MF_STRING | (isChecked ? MF_CHECKED : MF_UNCHECKED), item.Id,
                         item.Text.c_str());
         }
@@ -140,8 +141,8 @@ UINT CPopupMenu::Track(HWND owner, POINT at) {
     ::SetForegroundWindow(owner);
     Showing = true;
     const auto chosen = static_cast<UINT>(
-        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN,
-                       at.x, at.y, 0, owner, nullptr));
+        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x,
+                       at.y, 0, owner, nullptr));
     Showing = false;
     DestroyMenu(menu);
     return chosen;

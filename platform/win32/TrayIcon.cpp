@@ -4,7 +4,6 @@
 // announces "TaskbarCreated" and the icons are shown again.
 #include "platform/TrayIcon.h"
 
-#include "platform/Resources.h"
 #include "platform/win32/WindowBackend.h"
 
 #include <algorithm>
@@ -42,19 +41,6 @@ bool Notify(DWORD command, const NotifyIconData& data) {
     return Shell_NotifyIconW(command, &native) != FALSE;
 }
 
-::HICON IconFromImages(const std::vector<ResourceData>& images, int size) {
-    // Smallest first: the first that is at least the tray's size.
-    for (const ResourceData& image : images) {
-        ::HICON icon = CreateIconFromResourceEx(const_cast<BYTE*>(image.Data),
-                                                static_cast<DWORD>(image.Size), TRUE, 0x00030000,
-                                                size, size, LR_DEFAULTCOLOR);
-        if (icon != nullptr) {
-            return icon;
-        }
-    }
-    return nullptr;
-}
-
 } // namespace
 
 HICON LoadIconResource(HINSTANCE module, WORD id) {
@@ -67,9 +53,6 @@ HICON LoadIconResource(HINSTANCE module, WORD id) {
     const int size = GetSystemMetrics(SM_CXSMICON);
     auto handle = static_cast<::HICON>(
         LoadImageW(owner, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-    if (handle == nullptr) {
-        handle = IconFromImages(FindIconImages(module, id), size);
-    }
     if (handle == nullptr) {
         return nullptr;
     }
@@ -84,7 +67,8 @@ TrayHost FindTrayHost() {
 }
 
 bool AddNotifyIcon(const NotifyIconData& data) {
-    if (!IsUiThread() || !::IsWindow(data.Window) || FindShown(data.Window, data.Id) != Shown.end()) {
+    if (!IsUiThread() || !::IsWindow(data.Window) ||
+        FindShown(data.Window, data.Id) != Shown.end()) {
         return false;
     }
     if (!Notify(NIM_ADD, data)) {

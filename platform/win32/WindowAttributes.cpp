@@ -43,7 +43,7 @@ DWORD SetWindowStyle(HWND hwnd, DWORD style) {
         const auto previous =
             static_cast<DWORD>(SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>(style)));
         ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
-                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                       SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         return previous;
     });
 }

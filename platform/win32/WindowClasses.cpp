@@ -50,11 +50,13 @@ HICON MakeIcon(const IconImage& image) {
     }
     // Icons take straight (not premultiplied) colours.
     auto* out = static_cast<std::uint8_t*>(bits);
-    for (std::size_t i = 0; i + 3 < image.Bgra.size() && i < std::size_t(image.Width) * image.Height * 4;
-         i += 4) {
+    for (std::size_t i = 0;
+         i + 3 < image.Bgra.size() && i < std::size_t(image.Width) * image.Height * 4; i += 4) {
         const unsigned a = image.Bgra[i + 3];
         for (int c = 0; c < 3; ++c) {
-            out[i + c] = a == 0 ? 0 : static_cast<std::uint8_t>(std::min(255u, image.Bgra[i + c] * 255u / a));
+            out[i + c] =
+                a == 0 ? 0
+                       : static_cast<std::uint8_t>(std::min(255u, image.Bgra[i + c] * 255u / a));
         }
         out[i + 3] = static_cast<std::uint8_t>(a);
     }

@@ -151,9 +151,8 @@ HSURFACE BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
     SetRectRgn(record->Invalid, 0, 0, 0, 0);
     const bool erase = record->ErasePending;
     record->ErasePending = false;
-    const bool erased =
-        erase &&
-        CallProcedure(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(&record->Surface), 0) != 0;
+    const bool erased = erase && CallProcedure(hwnd, WM_ERASEBKGND,
+                                               reinterpret_cast<WPARAM>(&record->Surface), 0) != 0;
     if (paint != nullptr) {
         *paint = PAINTSTRUCT{};
         paint->hdc = record->PaintDc;
@@ -174,7 +173,8 @@ bool InvalidateRect(HWND hwnd, const RECT* rect, bool erase) {
             return false;
         }
         ResizeBuffer(record);
-        RECT area = rect != nullptr ? *rect : RECT{0, 0, record->Surface.Width, record->Surface.Height};
+        RECT area =
+            rect != nullptr ? *rect : RECT{0, 0, record->Surface.Width, record->Surface.Height};
         HRGN added = CreateRectRgnIndirect(&area);
         CombineRgn(record->Invalid, record->Invalid, added, RGN_OR);
         DeleteObject(added);
@@ -201,7 +201,8 @@ bool ValidateRect(HWND hwnd, const RECT* rect) {
 }
 
 bool UpdateWindow(HWND hwnd) {
-    return OnUi(false, [&] { return FindRecord(hwnd) != nullptr && ::UpdateWindow(hwnd) != FALSE; });
+    return OnUi(false,
+                [&] { return FindRecord(hwnd) != nullptr && ::UpdateWindow(hwnd) != FALSE; });
 }
 
 bool RedrawWindow(HWND hwnd, const RECT* rect, UINT flags) {

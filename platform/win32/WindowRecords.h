@@ -32,9 +32,9 @@ struct WindowRecord {
     // the buffer without asking the procedure.
     HRGN Invalid = nullptr;
     bool ErasePending = false;
-    bool Painting = false;        // inside the procedure's WM_PAINT
-    HDC PaintDc = nullptr;        // the window's device context during a pass
-    RECT PaintRect{};             // what the pass repaints (client coordinates)
+    bool Painting = false; // inside the procedure's WM_PAINT
+    HDC PaintDc = nullptr; // the window's device context during a pass
+    RECT PaintRect{};      // what the pass repaints (client coordinates)
 };
 
 } // namespace plat::win32backend

@@ -7,7 +7,8 @@ namespace plat {
 using namespace win32backend;
 
 bool ShowWindow(HWND hwnd, int showCommand) {
-    return OnUi(false, [&] { return IsLayerWindow(hwnd) && ::ShowWindow(hwnd, showCommand) != FALSE; });
+    return OnUi(false,
+                [&] { return IsLayerWindow(hwnd) && ::ShowWindow(hwnd, showCommand) != FALSE; });
 }
 
 bool IsWindowVisible(HWND hwnd) {

@@ -37,10 +37,23 @@ kelvo_wine_start() {
     cat "$WINEPREFIX/wineboot.log" >&2
     return 1
   fi
+  # One program of the prefix kept running between the tests: once the last
+  # one ends, Wine stops the prefix's system services, and the next window
+  # then waits some ten seconds for them to come back. "pause" waits on a
+  # pipe that delivers no key while the calling shell lives, so it too ends
+  # by itself should the caller never get to kelvo_wine_stop.
+  local caller=$$
+  ( echo "$BASHPID" >"$WINEPREFIX/.kelvo-keepalive"
+    while kill -0 "$caller" 2>/dev/null; do sleep 2; done ) |
+    "$KELVO_WINE" cmd.exe /c pause >/dev/null 2>&1 &
 }
 
 kelvo_wine_stop() {
   [ -n "${WINEPREFIX:-}" ] || return 0
+  if [ -f "$WINEPREFIX/.kelvo-keepalive" ]; then
+    kill "$(cat "$WINEPREFIX/.kelvo-keepalive")" 2>/dev/null || true
+    rm -f "$WINEPREFIX/.kelvo-keepalive"
+  fi
   wineserver -k 2>/dev/null || true
   wineserver -w 2>/dev/null || true
   if [ -n "${KELVO_WINE_OWNED:-}" ] && [ "$KELVO_WINE_OWNED" = "$WINEPREFIX" ]; then
