@@ -2,12 +2,15 @@
 #include "app/GlobalModule.h"
 #include "app/Launcher.h"
 #include "forms/FormGame.h"
+#include "platform/MessageLoop.h"
 #include "state/IniSettings.h"
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <ole2.h>
 #include <string>
@@ -20,6 +23,9 @@ using namespace std::chrono_literals;
 // Where the login window shows its status and retry label, in its client
 // area.
 constexpr RECT STATUS_RECT{503, 376, 823, 402};
+
+// The text the login window's status label shows after a failed page.
+constexpr wchar_t NETWORK_ERROR_TEXT[] = L"检测到您的网络异常，点击这里重试！";
 
 // The launcher's loop, run by hand: the application object filters first.
 bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -42,6 +48,36 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     }
 }
 
+// Wine hands addresses to the programs its WineBrowser key names; a
+// recording script stands in for the player's browser and writes what it was
+// given into the prefix. Empty when not under Wine with a private prefix.
+std::wstring BrowserLog() {
+    using DosName = wchar_t*(CDECL*)(const char*);
+    const auto toDos = reinterpret_cast<DosName>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    char prefix[MAX_PATH] = {};
+    if (toDos == nullptr || ::GetEnvironmentVariableA("WINEPREFIX", prefix, MAX_PATH) == 0) {
+        return {};
+    }
+    wchar_t* dos = toDos((std::string(prefix) + "/kelvo-browser.log").c_str());
+    const std::wstring log = dos != nullptr ? dos : L"";
+    ::HeapFree(::GetProcessHeap(), 0, dos);
+    HKEY key = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\WineBrowser", 0, nullptr, 0,
+                          KEY_SET_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+        const std::string browser = KELVO_RECORD_BROWSER;
+        ::RegSetValueExA(key, "Browsers", 0, REG_SZ, reinterpret_cast<const BYTE*>(browser.c_str()),
+                         static_cast<DWORD>(browser.size() + 1));
+        ::RegCloseKey(key);
+    }
+    return log;
+}
+
+std::string ReadText(const std::wstring& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 size_t RequestsFor(CLoopbackServer& server, const std::string& path) {
     size_t count = 0;
     for (const auto& request : server.Requests()) {
@@ -62,6 +98,7 @@ protected:
         ::CreateDirectoryW(Folder.c_str(), nullptr);
         ::SetEnvironmentVariableW(L"APPDATA", Folder.c_str());
         ::OleInitialize(nullptr);
+        ASSERT_TRUE(plat::InitializePlatform());
     }
     static void TearDownTestSuite() {
         std::error_code ignored;
@@ -91,7 +128,8 @@ protected:
     }
 
     bool WaitForRetryLabel() {
-        return PumpUntil([&] { return Module->FormLogin.OffersRetry(); }, 20s);
+        return PumpUntil([&] { return Module->FormLogin.StatusLabel.Text == NETWORK_ERROR_TEXT; },
+                         20s);
     }
 
     static std::wstring Folder;
@@ -155,12 +193,20 @@ TEST_F(LoginStage, AnEnterGameAddressOpensTheGameWindowThroughTheRouter) {
     EXPECT_TRUE(PumpUntil([&] { return RequestsFor(*Server, "/play?entergame=1") == 2; }, 20s));
 }
 
-TEST_F(LoginStage, AnInstallerAddressGoesOutsideAndIsNeverRequested) {
+TEST_F(LoginStage, AnInstallerAddressGoesToTheBrowserAndIsNeverRequested) {
+    const std::wstring log = BrowserLog();
+    if (log.empty()) {
+        GTEST_SKIP() << "not under Wine with a private prefix";
+    }
+    ::DeleteFileW(log.c_str());
     ASSERT_TRUE(WaitForRetryLabel());
-    Module->FormLogin.View.Navigate(Server->Url("/files/setup.exe"));
-    PumpUntil([] { return false; }, 1s);
+    const std::wstring installer = Server->Url("/files/setup.exe");
+    Module->FormLogin.View.Navigate(installer);
+    const std::string expected = std::string(installer.begin(), installer.end()) + "\n";
+    EXPECT_TRUE(PumpUntil([&] { return ReadText(log) == expected; }, 20s)) << ReadText(log);
     EXPECT_EQ(RequestsFor(*Server, "/files/setup.exe"), 0u);
     EXPECT_EQ(Module->FormGame, nullptr);
+    ::DeleteFileW(log.c_str());
 }
 
 } // namespace
