@@ -73,6 +73,9 @@ struct ShownIcon {
     std::string WatcherOwner;
     // X11 system tray
     GtkStatusIcon* StatusIcon = nullptr;
+    // The toolkit's window that the tray embeds.
+    GtkWidget* Plug = nullptr;
+    guint RenewIdle = 0;
     // Running while the icon's tray is gone.
     guint HostLostTimer = 0;
 };
@@ -350,10 +353,20 @@ void OnStatusIconMenu(GtkStatusIcon*, guint, guint, gpointer data) {
 
 void StartHostLostTimer(ShownIcon& icon);
 void StopHostLostTimer(ShownIcon& icon);
+bool ShowInSystemTray(ShownIcon& icon);
+
 // Tears the toolkit's icon down. Its window may have gone with the tray
 // that held it while the toolkit still speaks to it on the way out: an X
 // error about that must not end the launcher.
 void DestroyStatusIcon(ShownIcon& icon) {
+    if (icon.RenewIdle != 0) {
+        g_source_remove(icon.RenewIdle);
+        icon.RenewIdle = 0;
+    }
+    if (icon.Plug != nullptr) {
+        g_signal_handlers_disconnect_by_data(icon.Plug, &icon);
+        icon.Plug = nullptr;
+    }
     if (icon.StatusIcon == nullptr) {
         return;
     }
@@ -365,6 +378,40 @@ void DestroyStatusIcon(ShownIcon& icon) {
     g_object_unref(icon.StatusIcon);
     icon.StatusIcon = nullptr;
     gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+gboolean RenewStatusIcon(gpointer data) {
+    auto* icon = static_cast<ShownIcon*>(data);
+    icon->RenewIdle = 0;
+    DestroyStatusIcon(*icon);
+    ShowInSystemTray(*icon);
+    StartHostLostTimer(*icon);
+    return G_SOURCE_REMOVE;
+}
+
+// A tray that ends may take the icon's window with it (it did not keep it
+// to hand back). Left to itself the toolkit would then destroy the icon
+// under the status icon that still holds it, and end the launcher over the
+// X errors that brings; a fresh icon instead waits for the next tray.
+gboolean OnPlugWindowGone(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* icon = static_cast<ShownIcon*>(data);
+    if (icon->RenewIdle == 0) {
+        icon->RenewIdle = g_idle_add(RenewStatusIcon, icon);
+    }
+    return TRUE;
+}
+
+void WatchPlugWindow(ShownIcon& icon) {
+    GdkWindow* window = gdk_x11_window_lookup_for_display(
+        gdk_display_get_default(), gtk_status_icon_get_x11_window_id(icon.StatusIcon));
+    gpointer owner = nullptr;
+    if (window != nullptr) {
+        gdk_window_get_user_data(window, &owner);
+    }
+    if (owner != nullptr && GTK_IS_WIDGET(owner)) {
+        icon.Plug = GTK_WIDGET(owner);
+        g_signal_connect(icon.Plug, "destroy-event", G_CALLBACK(OnPlugWindowGone), &icon);
+    }
 }
 
 void OnStatusIconEmbedded(GtkStatusIcon* statusIcon, GParamSpec*, gpointer data) {
@@ -394,6 +441,7 @@ bool ShowInSystemTray(ShownIcon& icon) {
     g_signal_connect(icon.StatusIcon, "popup-menu", G_CALLBACK(OnStatusIconMenu), &icon);
     g_signal_connect(icon.StatusIcon, "notify::embedded", G_CALLBACK(OnStatusIconEmbedded), &icon);
     gtk_status_icon_set_visible(icon.StatusIcon, TRUE);
+    WatchPlugWindow(icon);
     return true;
 }
 

@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <future>
+#include <gdk/gdkx.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -19,6 +21,7 @@
 #include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace gametest;
 
@@ -325,16 +328,23 @@ TEST_F(TrayTest, WithoutAnyTrayTheWindowIsMinimisedInstead) {
 }
 
 // Starts a program in a process group of its own; killed with the group.
+// Its output goes nowhere, so that a test that dies cannot leave it holding
+// the test's own output open.
 pid_t Spawn(const char* const argv[]) {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, &attributes, const_cast<char* const*>(argv),
-                     environ) != 0) {
+    if (posix_spawnp(&pid, argv[0], &files, &attributes, const_cast<char* const*>(argv), environ) !=
+        0) {
         pid = -1;
     }
+    posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
     return pid;
 }
@@ -460,6 +470,39 @@ TEST_F(TrayTest, SystemTrayIconComesBackToARestartedTrayAndTheWindowOutlivesALos
     }
     StopTrayer(tray);
     ASSERT_TRUE(docked) << "the icon did not dock in the restarted tray";
+    EXPECT_TRUE(PumpUntil([&] { return !Hidden(); }, 60000))
+        << "with no tray left the window stayed hidden";
+}
+
+// A tray may take the icon's window down with it (one that ends before it
+// kept the window to hand back, or one that destroys what it embeds). The
+// launcher goes on; the icon waits in a fresh window for a tray.
+TEST_F(TrayTest, IconWindowDestroyedByTheTrayLeavesTheLauncherRunning) {
+    const pid_t tray = StartTrayer();
+    ASSERT_GT(tray, 0) << "trayer is needed";
+    const bool trayUp =
+        PumpUntil([] { return plat::FindTrayHost() == plat::TrayHost::SystemTray; }, 30000);
+    GdkWindow* plug = nullptr;
+    if (trayUp) {
+        ClickTrayButton();
+        EXPECT_TRUE(
+            PumpUntil([&] { return Hidden() && (plug = EmbeddedPlug()) != nullptr; }, 30000));
+    }
+    if (plug != nullptr) {
+        // As another client does it: the icon's window goes without a word.
+        Display* other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+        XDestroyWindow(other, gdk_x11_window_get_xid(plug));
+        XCloseDisplay(other);
+        PumpFor(3000);
+        EXPECT_TRUE(Hidden());
+        EXPECT_EQ(plat::GetNotifyIconHost(Game->GetHwnd(), 156), plat::TrayHost::SystemTray);
+        EXPECT_TRUE(PumpUntil([] { return EmbeddedPlug() != nullptr; }, 30000))
+            << "no fresh icon in the tray";
+    }
+    StopTrayer(tray);
+    ASSERT_TRUE(trayUp) << "the tray did not take the selection";
+    ASSERT_NE(plug, nullptr) << "the icon was not embedded";
     EXPECT_TRUE(PumpUntil([&] { return !Hidden(); }, 60000))
         << "with no tray left the window stayed hidden";
 }
