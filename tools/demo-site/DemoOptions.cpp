@@ -19,6 +19,8 @@ std::optional<DemoOptions> ParseDemoOptions(const std::vector<std::string>& args
             options.Help = true;
         } else if (arg == "--client-fail") {
             options.ClientFails = true;
+        } else if (arg == "--soak") {
+            options.Soak = true;
         } else if (arg == "--offer-update" || arg == "--upgrade-range") {
             if (!hasValue || args[i + 1].empty() || !IsSingleLine(args[i + 1])) {
                 error = arg + " needs a value on one line";
@@ -39,7 +41,7 @@ std::optional<DemoOptions> ParseDemoOptions(const std::vector<std::string>& args
 
 const char* DemoUsage() {
     return "usage: kelvo-demo-site [--offer-update VERSION [--upgrade-range RANGE]] "
-           "[--client-fail]\n"
+           "[--client-fail] [--soak]\n"
            "\n"
            "Serves the demo operator's four sites on the loopback interface:\n"
            "  game site   http://127.0.0.1:47801  /client (login page), /game, /\n"
@@ -53,6 +55,8 @@ const char* DemoUsage() {
            "  --upgrade-range RANGE   and limits the offer to launcher versions in RANGE\n"
            "                          (for example 900-1100)\n"
            "  --client-fail           start with the login page failing (HTTP 503)\n"
+           "  --soak                  the login and game pages are the soak run's: they do\n"
+           "                          what /__soak/push queues (see bench/soak)\n"
            "\n"
            "The login page fails and comes back while running:\n"
            "  curl 'http://127.0.0.1:47801/__demo/client-fail?on=1'   (on=0 to end it)\n"

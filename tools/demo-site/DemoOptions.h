@@ -11,6 +11,8 @@ struct DemoOptions {
     std::string OfferedVersion;
     std::string UpgradeRange;
     bool ClientFails = false;
+    // The game site serves the soak run's pages and controls (bench/soak).
+    bool Soak = false;
 };
 
 // nullopt and a reason in error for a command line that cannot be served.

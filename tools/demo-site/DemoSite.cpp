@@ -92,6 +92,11 @@ void CDemoSite::Prepare(Site& site) {
 }
 
 void CDemoSite::AddGameRoutes(httplib::Server& server) {
+    // Registered first, so its pages win over the ordinary ones.
+    if (Options.Soak) {
+        Soak = std::make_unique<CSoakControl>();
+        Soak->AddRoutes(server);
+    }
     server.Get("/client", [this](const httplib::Request& req, httplib::Response& res) {
         if (ClientFails) {
             res.status = 503;

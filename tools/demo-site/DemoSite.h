@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DemoOptions.h"
+#include "SoakControl.h"
 
 #include <atomic>
 #include <memory>
@@ -53,4 +54,5 @@ private:
     std::atomic<bool> ClientFails{false};
     std::mutex OutputLock;
     std::vector<Site> Sites;
+    std::unique_ptr<CSoakControl> Soak;
 };
