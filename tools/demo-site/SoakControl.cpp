@@ -75,7 +75,9 @@ std::string CSoakControl::State() {
 void CSoakControl::AddRoutes(httplib::Server& server) {
     // Held page requests, polls and kept-alive connections each take a
     // thread; the default handful would starve the polls during an outage.
-    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
+    server.new_task_queue = [] {
+        return new httplib::ThreadPool(64);
+    };
     for (const char* path : {"/client", "/game", "/soak/back"}) {
         // The page the return marker leads to is only ever shown in the
         // login view: in the game view the marker closes the window.
