@@ -100,10 +100,11 @@ public:
             return false;
         }
         Input = std::make_unique<CWebPlayerInput>(Host);
-        // Without the control the view stays an empty area and says so:
-        // Navigate answers false.
+        // Without the control the view stays an empty area, and every load
+        // fails at once (see FailWithoutControl).
         if (!CreateControl()) {
             TearDown();
+            ControlMissing = true;
         }
         if (!initialUrl.empty()) {
             Navigate(initialUrl);
@@ -128,6 +129,7 @@ public:
 
     bool Navigate(const std::wstring& url) override {
         if (Browser == nullptr || url.empty()) {
+            FailWithoutControl(url);
             return false;
         }
         Released = false;
@@ -139,6 +141,7 @@ public:
 
     bool NavigatePost(const std::wstring& url, const std::string& body) override {
         if (Browser == nullptr || url.empty()) {
+            FailWithoutControl(url);
             return false;
         }
         SAFEARRAY* bytes = ::SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(body.size()));
@@ -174,6 +177,7 @@ public:
 
     void Reload() override {
         if (Browser == nullptr) {
+            FailWithoutControl(Current);
             return;
         }
         std::wstring url = Current;
@@ -414,6 +418,18 @@ private:
         }
     }
 
+    // A system without the control (or one that refused to start it) would
+    // otherwise leave the launcher waiting for a page that never comes, with
+    // nothing on screen: each load the launcher asks for fails at once
+    // instead, as a load without a network does.
+    void FailWithoutControl(const std::wstring& url) {
+        if (!ControlMissing || Host == nullptr || url.empty()) {
+            return;
+        }
+        Current = url;
+        Events.NavigationFailed(url, nullptr, StartsWith(url, L"about:"));
+    }
+
     // Raises BeforeNavigate for a load the view starts itself. False when a
     // handler stopped it or the view went meanwhile.
     bool Announce(const std::wstring& url) {
@@ -601,8 +617,9 @@ private:
     bool ContextMenu = false;
     bool HideScrollBars = false;
     bool FullScreenAllowed = false;
-    bool Released = false;      // ReleasePage left a blank page; no load since
-    bool ErrorReported = false; // the current navigation's failure was told
+    bool Released = false;       // ReleasePage left a blank page; no load since
+    bool ControlMissing = false; // the control could not be made for this view
+    bool ErrorReported = false;  // the current navigation's failure was told
 };
 
 } // namespace

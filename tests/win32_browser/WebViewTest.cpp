@@ -10,6 +10,7 @@
 #include "platform/win32/WebPlayerInput.h"
 
 #include <chrono>
+#include <exdisp.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <ole2.h>
@@ -300,6 +301,25 @@ TEST_F(WebView, AHandlerMayEndTheWindowAndTheViewInTheMiddleOfAnEvent) {
     EXPECT_EQ(View, nullptr);
     Pump(300ms);
     EXPECT_TRUE(server.Requests().empty());
+}
+
+// Run again with the control's library switched off (see CMakeLists.txt).
+TEST_F(WebView, WithoutTheControlEveryLoadFailsAtOnce) {
+    IUnknown* control = nullptr;
+    if (SUCCEEDED(::CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                     reinterpret_cast<void**>(&control)))) {
+        control->Release();
+        GTEST_SKIP() << "the control can be made here";
+    }
+    Create();
+    const std::wstring login = L"http://127.0.0.1:9/client";
+    EXPECT_FALSE(View->Navigate(login));
+    EXPECT_EQ(Events.Failed, std::vector<std::wstring>{login});
+    View->Reload();
+    EXPECT_EQ(Events.Failed, (std::vector<std::wstring>{login, login}));
+    EXPECT_FALSE(View->NavigatePost(login, "a=1"));
+    EXPECT_EQ(Events.Failed.size(), 3u);
+    EXPECT_TRUE(Events.Before.empty());
 }
 
 TEST(WebPlayerInput, CountsClicksAndKeysIntoTheViewOnly) {
