@@ -293,6 +293,7 @@ public:
             Watch->Pause();
         }
         ProcessGone = true;
+        ProcessProven = false;
         Released = true;
         ++EndsExpected;
         webkit_web_view_terminate_web_process(View);
@@ -384,7 +385,7 @@ private:
     }
 
     void Load(const std::string& uri) {
-        const bool fresh = RecoverIfStuck() || ProcessGone;
+        RecoverIfStuck();
         Unrelease();
         Pending = uri;
         // Ours and announced already, also when it is started again.
@@ -393,15 +394,14 @@ private:
         // The engine has started a process for it if there was none: one
         // that ReleasePage must end even before anything is shown.
         ProcessGone = false;
-        if (!fresh) {
-            WatchPendingLoad();
-        }
+        WatchPendingLoad();
     }
 
     // The player is leaving the page: a process that does not take the load
-    // is not waited for.
+    // is not waited for. Only one that has shown it works: a process still
+    // starting up (slowly, on a busy machine) is no hung page.
     void WatchPendingLoad() {
-        if (Watch) {
+        if (Watch && ProcessProven) {
             Watch->WatchLoad([this] { OnLoadHung(); });
         }
     }
@@ -417,6 +417,7 @@ private:
             ++EndsExpected;
             webkit_web_view_terminate_web_process(View);
         }
+        ProcessProven = false;
         if (Watch) {
             Watch->Restart();
         }
@@ -436,6 +437,7 @@ private:
         ++EndsExpected;
         webkit_web_view_terminate_web_process(View);
         Watch->Restart();
+        ProcessProven = false;
         return true;
     }
 
@@ -660,6 +662,7 @@ private:
             return; // ours, to recover
         }
         self->ProcessGone = true;
+        self->ProcessProven = false;
         if (self->Watch) {
             self->Watch->Restart(); // nothing left to wait for
         }
@@ -692,6 +695,7 @@ private:
             self->Events.NavigationCommitted(ToWide(webkit_web_view_get_uri(view)), view);
             break;
         case WEBKIT_LOAD_FINISHED:
+            self->ProcessProven = true;
             // A failed load also finishes; the failure has been reported.
             if (!self->LoadFailed) {
                 self->Events.DocumentFinished(ToWide(webkit_web_view_get_uri(view)), view);
@@ -807,11 +811,12 @@ private:
     PlayerAction LastAction = 0; // and its number
     gulong DialogHook = 0;       // watching for the engine's next script dialog
     bool FullScreenAllowed = false;
-    bool FullScreen = false;  // the page shows full screen with the host's consent
-    bool ProcessGone = false; // the page process ended; nothing is shown
-    bool Reported = false;    // the current failure has been reported
-    int EndsExpected = 0;     // processes we ended ourselves
-    bool Released = false;    // ReleasePage ended the process; no load since
+    bool FullScreen = false;    // the page shows full screen with the host's consent
+    bool ProcessGone = false;   // the page process ended; nothing is shown
+    bool ProcessProven = false; // the page process has finished a load
+    bool Reported = false;      // the current failure has been reported
+    int EndsExpected = 0;       // processes we ended ourselves
+    bool Released = false;      // ReleasePage ended the process; no load since
     bool HttpErrorPending = false;
     bool LoadFailed = false;
     bool ScrollBarsHidden = false;
