@@ -422,12 +422,14 @@ TEST_F(GameWindowTest, EndedPageProcessReloadsTheGamePageAtMostOnceAMinute) {
         const char* What;
         std::chrono::seconds After; // since the step before
         bool Reloads;               // at once; otherwise once the minute is over
+        bool PlayerRefreshes;       // meanwhile, which makes that reload moot
     };
     const Step steps[] = {
-        {"the first failure", std::chrono::seconds(0), true},
-        {"a minute after the last reload", std::chrono::seconds(61), true},
-        {"within a minute of the last reload", std::chrono::seconds(57), false},
-        {"within a minute of the reload that came late", std::chrono::seconds(58), false},
+        {"the first failure", std::chrono::seconds(0), true, false},
+        {"a minute after the last reload", std::chrono::seconds(61), true, false},
+        {"within a minute of the last reload", std::chrono::seconds(57), false, false},
+        {"within a minute of the reload that came late", std::chrono::seconds(58), false, false},
+        {"within a minute, refreshed by the player", std::chrono::seconds(57), false, true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.What);
@@ -455,10 +457,18 @@ TEST_F(GameWindowTest, EndedPageProcessReloadsTheGamePageAtMostOnceAMinute) {
             PumpFor(1500);
             EXPECT_EQ(Site->Hits("/game"), hits) << "reloaded a second time within a minute";
             EXPECT_EQ(PageEvents.Counts[WN_BEFORE_NAVIGATE], navigations) << "a load was started";
+            if (step.PlayerRefreshes) {
+                Game->View.Refresh();
+                EXPECT_TRUE(PumpUntil([&] { return Site->Hits("/game") == hits + 1; }));
+            }
             // The rest of the minute passes: the page is not left blank.
             *now += std::chrono::seconds(60) - step.After;
             EXPECT_TRUE(PumpUntil([&] { return Site->Hits("/game") == hits + 1; }, 20000))
                 << "the failed page was never loaded again";
+            if (step.PlayerRefreshes) {
+                PumpFor(5000); // longer than the rest of the minute
+                EXPECT_EQ(Site->Hits("/game"), hits + 1) << "the refreshed page was loaded again";
+            }
             ASSERT_TRUE(
                 PumpUntil([&] { return PageEvents.Counts[WN_DOCUMENT_COMPLETE] > documents; }));
         }
