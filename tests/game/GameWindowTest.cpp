@@ -52,7 +52,20 @@ protected:
     // kept until the visit's end frees the view.
     struct CNotifyCounter {
         std::map<unsigned, int> Counts;
-        void OnWebNotify(unsigned code, WebNotifyParam, WebNotifySender) { ++Counts[code]; }
+        // Documents completed before the latest navigation: one completed
+        // later belongs to that navigation, not to a page before it.
+        int DocumentsBeforeNavigation = 0;
+        void OnWebNotify(unsigned code, WebNotifyParam, WebNotifySender) {
+            ++Counts[code];
+            if (code == WN_BEFORE_NAVIGATE) {
+                DocumentsBeforeNavigation = Counts[WN_DOCUMENT_COMPLETE];
+            }
+        }
+        // The page of the latest navigation has completed.
+        bool NavigationCompleted() {
+            return Counts[WN_BEFORE_NAVIGATE] > 0 &&
+                   Counts[WN_DOCUMENT_COMPLETE] > DocumentsBeforeNavigation;
+        }
     } PageEvents;
 };
 
@@ -435,7 +448,6 @@ TEST_F(GameWindowTest, EndedPageProcessReloadsTheGamePageAtMostOnceAMinute) {
         SCOPED_TRACE(step.What);
         *now += step.After;
         const int failures = PageEvents.Counts[WN_PAGE_FAILED];
-        const int documents = PageEvents.Counts[WN_DOCUMENT_COMPLETE];
         const int navigations = PageEvents.Counts[WN_BEFORE_NAVIGATE];
         const int hits = Site->Hits("/game");
         // Every page process of this program: the game's, and the hidden
@@ -450,9 +462,9 @@ TEST_F(GameWindowTest, EndedPageProcessReloadsTheGamePageAtMostOnceAMinute) {
         if (step.Reloads) {
             EXPECT_TRUE(PumpUntil([&] { return Site->Hits("/game") == hits + 1; }))
                 << "the site never saw the game page again";
-            // In a working process again, so the next step can end it.
-            ASSERT_TRUE(
-                PumpUntil([&] { return PageEvents.Counts[WN_DOCUMENT_COMPLETE] > documents; }));
+            // In a working process again, so the next step can end it (the
+            // old page may have completed just before it was ended).
+            ASSERT_TRUE(PumpUntil([&] { return PageEvents.NavigationCompleted(); }));
         } else {
             PumpFor(1500);
             EXPECT_EQ(Site->Hits("/game"), hits) << "reloaded a second time within a minute";
@@ -469,8 +481,7 @@ TEST_F(GameWindowTest, EndedPageProcessReloadsTheGamePageAtMostOnceAMinute) {
                 PumpFor(5000); // longer than the rest of the minute
                 EXPECT_EQ(Site->Hits("/game"), hits + 1) << "the refreshed page was loaded again";
             }
-            ASSERT_TRUE(
-                PumpUntil([&] { return PageEvents.Counts[WN_DOCUMENT_COMPLETE] > documents; }));
+            ASSERT_TRUE(PumpUntil([&] { return PageEvents.NavigationCompleted(); }));
         }
         EXPECT_TRUE(plat::IsWindowVisible(Game->GetHwnd()));
         EXPECT_FALSE(plat::IsWindowVisible(Stage->Login()));
