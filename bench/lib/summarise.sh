@@ -24,7 +24,7 @@ stats() {
 bench_stats() {
   [ -s "$1" ] || { echo "- - -"; return; }
   awk -F, -v name="\"$2\"" -v column="$3" '
-    /^name,/ { for (i = 1; i <= NF; i++) if ($i == column) c = i; next }
+    /^name,/ { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); if ($i == column) c = i }; next }
     c && $1 == name { print $c }' "$1" | median_min_max
 }
 
@@ -54,12 +54,14 @@ load=$(cut -d' ' -f1-3 /proc/loadavg)
   echo "|---|---|---|---|---|"
 } >"$table"
 
-# add_row LABEL UNIT SCALE GOAL KIND "OURS" "BASE" [BASE_NAME]
+# add_row LABEL UNIT SCALE GOAL KIND "OURS" "BASE" [BASE_NAME] [RATIO]
 # OURS and BASE are "median min max"; SCALE divides them (1024 turns KiB into
 # MiB). KIND is max (the ratio must stay at or below GOAL) or min (reach it);
 # a GOAL that is not a number is only written down, and - means none. BASE_NAME goes before the baseline's figure.
+# RATIO, when given, is the ratio to show instead of the medians' ratio.
 add_row() {
-  local label=$1 unit=$2 scale=$3 goal=$4 kind=$5 name=${8:-}
+  local label=$1 unit=$2 scale=$3 goal=$4 kind=$5 name=${8:-} paired=${9:-}
+  [ "$paired" != "-" ] || paired=
   read -r om omin omax <<<"$6"
   read -r bm bmin bmax <<<"$7"
   if [ "$om" = "-" ] || [ "$bm" = "-" ]; then
@@ -67,27 +69,40 @@ add_row() {
     return
   fi
   awk -v l="$label" -v u="$unit" -v s="$scale" -v g="$goal" -v k="$kind" -v n="$name" \
-    -v om="$om" -v omin="$omin" -v omax="$omax" -v bm="$bm" -v bmin="$bmin" -v bmax="$bmax" \
+    -v om="$om" -v omin="$omin" -v omax="$omax" -v bm="$bm" -v bmin="$bmin" -v bmax="$bmax" -v pr="$paired" \
     'function fig(m, lo, hi) {
        f = (m / s >= 100) ? "%.0f" : (m / s >= 10) ? "%.1f" : "%.2f"
        if (lo == hi) return sprintf(f " %s", m / s, u)
        return sprintf(f " %s (" f "–" f ")", m / s, u, lo / s, hi / s)
      }
      BEGIN {
-      ratio = (bm == 0) ? "–" : sprintf("%.3f", om / bm)
+      ratio = (pr != "") ? sprintf("%.3f", pr) : (bm == 0) ? "–" : sprintf("%.3f", om / bm)
       goal = (g == "-") ? "–" : (g !~ /^[0-9.]+$/) ? g : ((k == "max") ? "≤ " : "≥ ") g
       printf "| %s | %s | %s%s | %s | %s |\n", l, fig(om, omin, omax), n, fig(bm, bmin, bmax),
         ratio, goal
     }' >>"$table"
   if [[ $goal =~ ^[0-9.]+$ ]]; then
-    awk -v l="$label" -v g="$goal" -v k="$kind" -v om="$om" -v bm="$bm" \
-      'BEGIN { if (bm != 0) printf "%s\t%.4f\t%s\t%s\n", l, om / bm, g, k }' >>"$ratios"
+    awk -v l="$label" -v g="$goal" -v k="$kind" -v om="$om" -v bm="$bm" -v pr="$paired" \
+      'BEGIN { r = (pr != "") ? pr : (bm != 0) ? om / bm : ""
+               if (r != "") printf "%s\t%.4f\t%s\t%s\n", l, r, g, k }' >>"$ratios"
   fi
+}
+
+# The median over the runs of each run's own ratio: the launcher's figure
+# against the minimal program's taken right after it. What the rest of the
+# machine shares with both (library pages other programs map too, the
+# load) moves between runs far more than within one, and the medians of
+# the two columns can come from runs under different conditions.
+paired_ratio() {
+  paste -d' ' <(grep -h "^$2=" "$1" 2>/dev/null | cut -d= -f2) \
+    <(grep -h "^$4=" "$3" 2>/dev/null | cut -d= -f2) |
+    awk 'NF == 2 && $2 != 0 { print $1 / $2 }' | median_min_max | cut -d' ' -f1
 }
 
 # row LABEL UNIT SCALE GOAL KIND OURS_FILE OURS_KEY BASE_FILE BASE_KEY
 row() {
-  add_row "$1" "$2" "$3" "$4" "$5" "$(stats "$6" "$7")" "$(stats "$8" "$9")"
+  add_row "$1" "$2" "$3" "$4" "$5" "$(stats "$6" "$7")" "$(stats "$8" "$9")" "" \
+    "$(paired_ratio "$6" "$7" "$8" "$9")"
 }
 
 row "Start to login screen" ms 1 1.05 max "$raw/launcher.txt" ready_ms "$raw/minimal.txt" ready_ms
@@ -146,7 +161,7 @@ for size in 1m 1g; do
 done
 
 # Where the memory goes while playing: each process of both trees, in start
-# order (the launcher's first web process serves the hidden login view).
+# order.
 breakdown() {
   grep -ho '^game_process_[^=]*' "$1" 2>/dev/null | sort -u | while read -r key; do
     read -r m lo hi <<<"$(stats "$1" "$key")"
