@@ -347,14 +347,19 @@ bool UpdateLayeredWindow(HWND hwnd, const POINT* screenPosition, const PlatformS
         ForgetSolidPixels(record);
         const int x = screenPosition != nullptr ? screenPosition->x : record->Rect.left;
         const int y = screenPosition != nullptr ? screenPosition->y : record->Rect.top;
-        // The outline is cut from the pixels while they are at hand.
         ApplyShapes(record);
-        record->Picture = HandToServer(record, copy);
         QueueScreenUpdate(record, nullptr);
         SetWindowPos(hwnd, nullptr, x, y, picture.Width, picture.Height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         if (WindowRecord* r = FindRecord(hwnd)) {
+            // The outline is cut from the pixels while they are at hand (the
+            // new size made it be worked out again); then the X server
+            // takes them.
             ApplyShapes(r);
+            if (r->Picture != nullptr &&
+                cairo_surface_get_type(r->Picture) == CAIRO_SURFACE_TYPE_IMAGE) {
+                r->Picture = HandToServer(r, r->Picture);
+            }
         }
         return true;
     });
