@@ -4,6 +4,8 @@
 // file holds exactly the 64 signature bytes, nothing else.
 #pragma once
 
+#include "update/HexText.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +16,6 @@ using UpdatePublicKey = std::array<std::uint8_t, 32>;
 using UpdateSecretKey = std::array<std::uint8_t, 64>;
 
 inline constexpr std::size_t UPDATE_SIGNATURE_SIZE = 64;
-
-// Exactly 2 * size hex digits (either case) into out; false for anything else.
-bool DecodeHex(std::string_view hex, std::uint8_t* out, std::size_t size);
-std::string EncodeHex(const std::uint8_t* data, std::size_t size);
 
 bool MakeSigningKeyPair(UpdatePublicKey& publicKey, UpdateSecretKey& secretKey);
 

@@ -1,7 +1,7 @@
-// What the update takes from outside itself: the installer signing key, how
-// elevation is asked for, and how the player is told. The launcher runs on
-// the defaults; tests replace single parts instead of rebuilding the
-// launcher. Set before the version check starts: the download workers read
+// What the update takes from outside itself: the installer signing key or
+// signer, how elevation is asked for, and how the player is told. The
+// launcher runs on the defaults; tests replace single parts instead of
+// rebuilding the launcher. Set before the version check starts: the download workers read
 // these afterwards without a lock.
 #pragma once
 
@@ -16,6 +16,11 @@ struct UpdateSettings {
     // with; empty starts installers unchecked. Defaults to the build setting
     // KELVO_UPDATE_PUBLIC_KEY.
     std::string PublicKeyHex;
+    // Where installers carry their own code signature (Windows): the
+    // thumbprint of the certificate they must be signed with, 40 or 64 hex
+    // digits; empty starts installers unchecked. Defaults to the build
+    // setting KELVO_UPDATE_SIGNER_THUMBPRINT.
+    std::string SignerThumbprint;
     // The program that asks the user for elevation; looked up on PATH when
     // it holds no "/".
     std::wstring ElevationProgram = L"pkexec";

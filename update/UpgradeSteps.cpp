@@ -12,12 +12,14 @@
 #include "platform/Window.h"
 #include "state/DataPaths.h"
 #include "state/IniSettings.h"
-#include "update/InstallerSignature.h"
+#include "update/InstallerCheck.h"
 #include "update/UpdateSettings.h"
 #include "update/VersionCheck.h"
 
 #include <atomic>
-#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace {
 
@@ -55,8 +57,13 @@ void ShowLauncherWindowsAgain(CGlobalModule& module) {
     }
 }
 
+// By its UTF-8 form, which names the same file everywhere: a narrow path
+// would go through the ANSI code page on Windows, and the data folder's
+// name is Chinese.
 void RemoveFile(const std::wstring& path) {
-    std::remove(plat::WideToUtf8(path).c_str());
+    const std::string utf8 = plat::WideToUtf8(path);
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(std::u8string(utf8.begin(), utf8.end())), ignored);
 }
 
 void OfferUpdate(CGlobalModule& module, const std::wstring& descriptorPath) {
@@ -94,13 +101,35 @@ std::wstring SignaturePath(const std::wstring& installerPath) {
     return installerPath + L".sig";
 }
 
+// Never leaves an installer that failed the check where a later start, or
+// the player, might run it.
+void StartIfAuthentic(CGlobalModule& module, const std::wstring& installerPath,
+                      const std::wstring& signaturePath, bool signatureStored) {
+    const bool authentic =
+        signatureStored && InstallerIsAuthentic(installerPath, signaturePath);
+    if (!signaturePath.empty()) {
+        RemoveFile(signaturePath);
+    }
+    if (!authentic) {
+        RemoveFile(installerPath);
+        ShowLauncherWindowsAgain(module);
+        return;
+    }
+    StartInstaller(module, installerPath);
+}
+
 void OnInstallerStored(CGlobalModule& module, const std::wstring& installerPath) {
-    if (CurrentUpdateSettings().PublicKeyHex.empty()) {
+    if (!InstallerCheckConfigured()) {
         StartInstaller(module, installerPath);
         return;
     }
+    const std::wstring signatureUrl = InstallerSignatureUrl(module.InstallerUrl);
+    if (signatureUrl.empty()) {
+        StartIfAuthentic(module, installerPath, {}, true);
+        return;
+    }
     DownloadTask signature;
-    signature.Url = module.InstallerUrl + L".sig";
+    signature.Url = signatureUrl;
     signature.FilePath = SignaturePath(installerPath);
     signature.Callback = OnUpdateDownloadEvent;
     signature.Context = &module;
@@ -109,22 +138,6 @@ void OnInstallerStored(CGlobalModule& module, const std::wstring& installerPath)
         RemoveFile(installerPath);
         ShowLauncherWindowsAgain(module);
     }
-}
-
-void OnSignatureStored(CGlobalModule& module, bool stored) {
-    const std::wstring installerPath = GetUpgraderPath();
-    const std::wstring signaturePath = SignaturePath(installerPath);
-    const bool verified = stored && VerifyFileSignature(plat::WideToUtf8(installerPath),
-                                                        plat::WideToUtf8(signaturePath),
-                                                        CurrentUpdateSettings().PublicKeyHex);
-    RemoveFile(signaturePath);
-    if (!verified) {
-        // Never left where a later start, or the player, might run it.
-        RemoveFile(installerPath);
-        ShowLauncherWindowsAgain(module);
-        return;
-    }
-    StartInstaller(module, installerPath);
 }
 
 } // namespace
@@ -144,9 +157,11 @@ void CGlobalModule::OnDownloadFinished(std::int32_t tag, std::int32_t result, Do
             ShowLauncherWindowsAgain(*this);
         }
         break;
-    case TAG_INSTALLER_SIGNATURE:
-        OnSignatureStored(*this, stored);
+    case TAG_INSTALLER_SIGNATURE: {
+        const std::wstring installerPath = GetUpgraderPath();
+        StartIfAuthentic(*this, installerPath, SignaturePath(installerPath), stored);
         break;
+    }
     default:
         break;
     }
