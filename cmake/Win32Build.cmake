@@ -4,12 +4,12 @@
 # The folders built for Windows, in dependency order. A folder joins once
 # its sources compile with mingw-w64: add its name here (and its tests'
 # folder to KELVO_WIN32_TEST_FOLDERS below).
-set(KELVO_FOLDERS platform res state net ui tools)
+set(KELVO_FOLDERS platform res state net ui update tools)
 
 # Test folders under tests/ built for Windows; each one's CMakeLists.txt
 # uses kelvo_add_test as on Linux, the cases then run under Wine.
 set(KELVO_WIN32_TEST_FOLDERS support platform_text state win32 net win32_browser win32_windows
-    win32_launcher)
+    win32_launcher installer_win)
 
 # The launcher's own number, for the programs' version resource.
 file(STRINGS "${PROJECT_SOURCE_DIR}/app/GlobalModule.h" kelvo_version_line

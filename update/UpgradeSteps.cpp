@@ -63,7 +63,8 @@ void ShowLauncherWindowsAgain(CGlobalModule& module) {
 void RemoveFile(const std::wstring& path) {
     const std::string utf8 = plat::WideToUtf8(path);
     std::error_code ignored;
-    std::filesystem::remove(std::filesystem::path(std::u8string(utf8.begin(), utf8.end())), ignored);
+    std::filesystem::remove(std::filesystem::path(std::u8string(utf8.begin(), utf8.end())),
+                            ignored);
 }
 
 void OfferUpdate(CGlobalModule& module, const std::wstring& descriptorPath) {
@@ -105,8 +106,7 @@ std::wstring SignaturePath(const std::wstring& installerPath) {
 // the player, might run it.
 void StartIfAuthentic(CGlobalModule& module, const std::wstring& installerPath,
                       const std::wstring& signaturePath, bool signatureStored) {
-    const bool authentic =
-        signatureStored && InstallerIsAuthentic(installerPath, signaturePath);
+    const bool authentic = signatureStored && InstallerIsAuthentic(installerPath, signaturePath);
     if (!signaturePath.empty()) {
         RemoveFile(signaturePath);
     }

@@ -52,8 +52,8 @@ AllowSkipFiles off
 !define DATA_FOLDER "${DATA_PARENT}\kelvo_vhld"
 
 !ifdef KELVO_SIGN_COMMAND
-  !finalize '${KELVO_SIGN_COMMAND} "%1"'
-  !uninstfinalize '${KELVO_SIGN_COMMAND} "%1"'
+  !finalize `${KELVO_SIGN_COMMAND} "%1"`
+  !uninstfinalize `${KELVO_SIGN_COMMAND} "%1"`
 !endif
 
 Name "${PRODUCT}"

@@ -1,12 +1,11 @@
 #include "platform/CodeSignature.h"
 
-#include <windows.h>
+#include "platform/win32/Win32.h"
 
 #include <softpub.h>
+#include <string>
 #include <wincrypt.h>
 #include <wintrust.h>
-
-#include <string>
 
 namespace plat {
 

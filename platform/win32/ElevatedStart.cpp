@@ -1,11 +1,10 @@
 #include "platform/ElevatedStart.h"
 
-#include <windows.h>
-
-#include <objbase.h>
-#include <shellapi.h>
+#include "platform/win32/Win32.h"
 
 #include <algorithm>
+#include <objbase.h>
+#include <shellapi.h>
 #include <string>
 
 namespace plat {
@@ -82,7 +81,7 @@ bool MakeExecutableForOwner(std::wstring_view path) {
 // name: installers read their switches after the first blank.
 bool StartDetached(std::wstring_view path, const std::vector<std::wstring>& arguments) {
     const std::wstring file(path);
-    if (file.empty()) {
+    if (!IsExistingFile(file)) {
         return false;
     }
     std::wstring line = L" " + Parameters(arguments);
@@ -109,8 +108,10 @@ bool StartDetached(std::wstring_view path, const std::vector<std::wstring>& argu
 // a failed start (ERROR_CANCELLED).
 bool StartDetachedElevated(std::wstring_view path, const std::vector<std::wstring>& arguments,
                            std::wstring_view /*elevationProgram*/) {
+    // The shell would open a folder in a window of its own and call that a
+    // success.
     const std::wstring file(path);
-    if (file.empty()) {
+    if (!IsExistingFile(file)) {
         return false;
     }
     const std::wstring parameters = Parameters(arguments);
@@ -118,8 +119,10 @@ bool StartDetachedElevated(std::wstring_view path, const std::vector<std::wstrin
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     // Called from a download worker that ends the launcher right after: the
-    // answer must be the start's, not that of a request still under way.
-    info.fMask = SEE_MASK_NOASYNC;
+    // answer must be the start's, not that of a request still under way. A
+    // failure is the launcher's to show (its windows come back), not the
+    // shell's in a box of its own.
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"runas";
     info.lpFile = file.c_str();
     info.lpParameters = parameters.c_str();

@@ -3,7 +3,7 @@
 // (one line per event, UTF-8) and, like the launcher, keeps a window of the
 // launcher's class that closes on UM_CLOSE_FORM (1225). The window stays
 // hidden in the two service modes, as the launcher's does.
-#include <windows.h>
+#include "platform/win32/Win32.h"
 
 #include <cstdio>
 #include <cwchar>

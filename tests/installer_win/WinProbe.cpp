@@ -13,15 +13,13 @@
 //   version <file>              product and file version, a.b.c.d each
 //   signature <file>            trust status (hex) and signer SHA-1, SHA-256
 #include "platform/CodeSignature.h"
-
-#include <windows.h>
-
-#include <objbase.h>
-#include <shlobj.h>
-#include <shobjidl.h>
+#include "platform/win32/Win32.h"
 
 #include <cstdio>
 #include <cwchar>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 #include <string>
 #include <vector>
 
@@ -58,7 +56,8 @@ size_t VisibleCount(const std::vector<HWND>& windows) {
 }
 
 // Polls condition every 50 ms until it holds or ms have passed.
-template <typename Condition> bool WaitFor(unsigned long ms, Condition condition) {
+template <typename Condition>
+bool WaitFor(unsigned long ms, Condition condition) {
     const ULONGLONG deadline = ::GetTickCount64() + ms;
     for (;;) {
         if (condition()) {
@@ -117,7 +116,8 @@ int Shortcut(const wchar_t* path) {
         link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
         link->GetArguments(arguments, 1024);
         link->GetIconLocation(icon, MAX_PATH, &index);
-        Print(std::wstring(target) + L"|" + arguments + L"|" + icon + L"|" + std::to_wstring(index));
+        Print(std::wstring(target) + L"|" + arguments + L"|" + icon + L"|" +
+              std::to_wstring(index));
         result = 0;
     }
     if (file != nullptr) {

@@ -56,9 +56,9 @@ TEST(SignerDecisionTest, ThumbprintsAreReadAsCertificateToolsPrintThem) {
     }
     EXPECT_EQ(ParseThumbprint(lower), sha1);
 
-    for (const std::string& wrong : {std::string(), Hex(sha1).substr(1), Hex(sha1) + "0",
-                                     Hex(sha1) + "00", Hex(sha1).replace(7, 1, "g"),
-                                     Hex(sha1).replace(7, 1, "-"), std::string(40, ' ')}) {
+    for (const std::string& wrong :
+         {std::string(), Hex(sha1).substr(1), Hex(sha1) + "0", Hex(sha1) + "00",
+          Hex(sha1).replace(7, 1, "g"), Hex(sha1).replace(7, 1, "-"), std::string(40, ' ')}) {
         EXPECT_TRUE(ParseThumbprint(wrong).empty()) << wrong;
     }
 }
@@ -87,8 +87,8 @@ TEST(SignerDecisionTest, OnlyAVerifiedSignatureByThePinnedCertificateIsTrusted) 
     plat::CodeSignature mixed = good;
     mixed.SignerSha1.clear();
     EXPECT_FALSE(IsTrustedSigner(
-        mixed, Hex(std::vector<std::uint8_t>(good.SignerSha256.begin(),
-                                             good.SignerSha256.begin() + 20))));
+        mixed,
+        Hex(std::vector<std::uint8_t>(good.SignerSha256.begin(), good.SignerSha256.begin() + 20))));
 }
 
 TEST(SignerDecisionTest, AMissingOrBrokenThumbprintTrustsNothing) {
