@@ -51,6 +51,18 @@ if(NOT KELVO_LAUNCHER_VERSION MATCHES "^[0-9][0-9][0-9][0-9]$")
 endif()
 string(REGEX REPLACE "^(.)(.)(.)(.)$" "\\1.\\2.\\3.\\4" KELVO_VERSION_DOTTED "${KELVO_LAUNCHER_VERSION}")
 
+# The same danger as on Linux, where the Ed25519 key guards the updates:
+# here the signer's thumbprint does.
+string(TOLOWER "${KELVO_MAIN_SITE}" kelvo_update_site)
+if(kelvo_update_site MATCHES "^http://" AND KELVO_UPDATE_SIGNER_THUMBPRINT STREQUAL "")
+  message(WARNING
+    "Unprotected updates: the update site KELVO_MAIN_SITE (${KELVO_MAIN_SITE}) is plain http "
+    "and KELVO_UPDATE_SIGNER_THUMBPRINT is empty, so anyone on the network path can serve an "
+    "installer that runs with elevated rights. Sign the installers (KELVO_WIN_SIGN_CERT) and "
+    "set KELVO_UPDATE_SIGNER_THUMBPRINT to the certificate's thumbprint, or serve the updates "
+    "over https.")
+endif()
+
 set(kelvo_installer_script "${PROJECT_SOURCE_DIR}/packaging/windows/kelvoVarnhold.nsi")
 # Packed from res/icon by the resource step (res/win32/generate-rc.sh).
 set(kelvo_installer_icon "${PROJECT_BINARY_DIR}/res/win32/icon-151.ico")
