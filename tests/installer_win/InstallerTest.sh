@@ -171,7 +171,9 @@ done
 if [ "$kind" = recording ]; then
   record | grep -q '/uninstallsucc\]' || fail "the uninstaller did not hand over with /uninstallsucc"
 else
-  [ "$(ini_value "$data_dir/Dexil.ini" RunCount)" = 1 ] || fail "/uninstallsucc did not count its start"
+  # One start for the launcher running during the uninstall, one for the
+  # hand-over: /uninstallsucc counts like a normal start.
+  [ "$(ini_value "$data_dir/Dexil.ini" RunCount)" = 2 ] || fail "/uninstallsucc did not count its start"
 fi
 probe wait-no-windows 100 >/dev/null || fail "a launcher window is left after uninstalling"
 # Running in place, the uninstaller could not remove itself.
