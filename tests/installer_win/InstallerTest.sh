@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# InstallerTest.sh INSTALLER PROBE KIND
+# InstallerTest.sh INSTALLER PROBE KIND [SIGNED-FILES]
 # The NSIS installer under Wine, in a prefix of its own (the installer
 # changes Program Files, the machine's registry and the Run key, which the
 # other tests of the shared prefix use): silent install, the installed
@@ -7,8 +7,11 @@
 # uninstall with and without the player's data.
 # KIND says what the installer carries: "recording" (the recording program,
 # which logs how it was started) or "launcher" (the launcher itself).
+# SIGNED-FILES, the folder MakeSignedFiles.sh made, adds a signed installer:
+# it, the program and the uninstaller it installs carry the signer's
+# signature.
 set -euo pipefail
-installer=$1 probe=$2 kind=$3
+installer=$1 probe=$2 kind=$3 signed_files=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib/wine.sh"
 
@@ -185,4 +188,15 @@ timed "silent uninstall with the data" \
   wine 'C:\Program Files\kelvoVarnhold\uninst.exe' /S /REMOVEDATA '_?=C:\PROG~FBU\kelvoVarnhold'
 [ ! -e "$data_dir" ] || fail "the player's data folder was not removed on request"
 [ ! -e "$(dirname "$data_dir")" ] || fail "the empty parent of the data folder is left"
+
+# --- A signed installer signs what it installs ----------------------------------------
+if [ -n "$signed_files" ]; then
+  signer=$(tr -d ': ' <"$signed_files/signer.sha1" | tr 'A-F' 'a-f')
+  signed_win='Z:'$(echo "$signed_files/signed-installer.exe" | tr / '\\')
+  timed "signed install" wine "$signed_win" /S
+  for file in "$signed_win" "$win_program" 'C:\Program Files\kelvoVarnhold\uninst.exe'; do
+    signature=$(probe signature "$file" | tr -d '\r') || fail "$file is not signed: $signature"
+    [ "$(echo "$signature" | cut -d' ' -f2)" = "$signer" ] || fail "$file: signed by another: $signature"
+  done
+fi
 echo "PASS"

@@ -1,12 +1,14 @@
 #!/bin/sh
-# MakeSignedFiles.sh OUT PROGRAM
+# MakeSignedFiles.sh OUT PROGRAM NSIS-SCRIPT ICON VERSION
 # Throwaway code-signing material for the signature tests, made afresh on
 # every run: a root certificate, two signers below it and one signing
 # itself, and copies of the Windows program PROGRAM signed, changed after
 # signing, cut short, unsigned, signed by the other signer and self-signed.
-# The signers' thumbprints go into OUT/*.sha1 and OUT/*.sha256.
+# The signers' thumbprints go into OUT/*.sha1 and OUT/*.sha256. Last, an
+# installer of the signed program made the way a build with a signing
+# certificate makes it (NSIS-SCRIPT signs its uninstaller and itself).
 set -eu
-out=$1 program=$2
+out=$1 program=$2 script=$3 icon=$4 version=$5
 here=$(cd "$(dirname "$0")" && pwd)
 sign=$here/../../packaging/windows/sign-authenticode.sh
 rm -rf "$out"
@@ -55,3 +57,9 @@ printf "\\$(printf %03o $(((byte + 1) % 256)))" | dd of=changed.exe bs=1 seek=$o
 head -c $((size - 200)) signed.exe >truncated.exe
 # An error page saved under the installer's name.
 printf '<html><body>404 Not Found</body></html>\n' >page.exe
+
+printf '#!/bin/sh\nexec sh "%s" osslsigncode "%s" "%s" "" "" "$1"\n' \
+  "$sign" "$out/signer.pem" "$out/signer.key" >sign-file.sh
+makensis -V1 -INPUTCHARSET UTF8 -WX "-DKELVO_LAUNCHER_EXE=$out/signed.exe" "-DKELVO_ICON=$icon" \
+  "-DKELVO_VERSION_DOTTED=$version" "-DKELVO_OUTFILE=$out/signed-installer.exe" \
+  "-DKELVO_SIGN_COMMAND=sh \"$out/sign-file.sh\"" "$script" >makensis.log
