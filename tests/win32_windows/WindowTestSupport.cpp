@@ -105,13 +105,13 @@ std::wstring BuiltProgram(const char* unixPath) {
     return path;
 }
 
-bool ClickOnDisplay(int x, int y) {
+bool ClickOnDisplay(int x, int y, int button) {
     // Wine starts a Unix program named on a command line as it starts its
     // own, but reports no exit code for it: the click is known to be done by
     // what it causes. Wine aims a click at the window under the pointer as it
     // last saw it, so the pointer rests a moment before the click.
     std::wstring line = L"Z:\\usr\\bin\\xdotool mousemove " + std::to_wstring(x) + L" " +
-                        std::to_wstring(y) + L" sleep 0.3 click 1";
+                        std::to_wstring(y) + L" sleep 0.3 click " + std::to_wstring(button);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
@@ -123,6 +123,49 @@ bool ClickOnDisplay(int x, int y) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
+}
+
+void PressKeys(const std::vector<WORD>& keys) {
+    for (WORD key : keys) {
+        INPUT input[2] = {};
+        input[0].type = input[1].type = INPUT_KEYBOARD;
+        input[0].ki.wVk = input[1].ki.wVk = key;
+        input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(2, input, sizeof(INPUT));
+        Sleep(150);
+    }
+}
+
+void SaveScreenshot(const std::string& unixPath) {
+    std::wstring line = L"Z:\\usr\\bin\\import -window root ";
+    for (char c : unixPath) {
+        line += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    DeleteFileW(BuiltProgram(unixPath.c_str()).c_str());
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    // Done once the file has stopped growing.
+    const std::wstring file = BuiltProgram(unixPath.c_str());
+    long long last = -1;
+    for (int i = 0; i < 200; ++i) {
+        Sleep(100);
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) {
+            const long long size =
+                (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            if (size > 0 && size == last) {
+                return;
+            }
+            last = size;
+        }
+    }
 }
 
 int RunProgram(const std::wstring& program, const std::wstring& arguments, int limitMs) {

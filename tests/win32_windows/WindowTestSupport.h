@@ -51,7 +51,14 @@ std::wstring BuiltProgram(const char* unixPath);
 
 // Moves the display's pointer to the screen point and clicks the first
 // button there, through the X server (xdotool), as a player's click comes.
-bool ClickOnDisplay(int x, int y);
+bool ClickOnDisplay(int x, int y, int button = 1);
+
+// Presses and releases the keys (virtual-key codes) through the system's input.
+void PressKeys(const std::vector<WORD>& keys);
+
+// Saves the whole screen as a PNG file (the display's own picture, through
+// ImageMagick's import), for the note's screenshots.
+void SaveScreenshot(const std::string& unixPath);
 
 // Runs a program with arguments and waits; returns its exit code or -1.
 int RunProgram(const std::wstring& program, const std::wstring& arguments, int limitMs = 60000);

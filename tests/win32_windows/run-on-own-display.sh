@@ -3,17 +3,19 @@
 # with a window manager and a system tray but no compositor (Wine draws
 # colour-keyed windows right only without one), and a Wine prefix of its
 # own, whose desktop and tray belong to that display.
-#   run-on-own-display.sh [--compositor] program.exe [arguments...]
+#   run-on-own-display.sh [--compositor] [--no-tray] program.exe [arguments...]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/lib/display.sh"
 source "$here/../../scripts/lib/wine.sh"
 
 compositor=0
-if [ "${1:-}" = "--compositor" ]; then
-  compositor=1
+tray=1
+while [ "${1:-}" = "--compositor" ] || [ "${1:-}" = "--no-tray" ]; do
+  [ "$1" = "--compositor" ] && compositor=1
+  [ "$1" = "--no-tray" ] && tray=0
   shift
-fi
+done
 
 work=$(mktemp -d /tmp/kelvo-own-display.XXXXXX)
 pids=()
@@ -38,13 +40,15 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 &
 pids+=($!)
 kelvo_wait_for openbox "${pids[1]}" "$work/openbox.log" "$work/ready" --window-manager
 # A tray at the bottom right, where a player's taskbar would have it.
-trayer --edge bottom --align right --widthtype request --height 24 --transparent false \
-  --tint 0x404040 >"$work/trayer.log" 2>&1 &
-pids+=($!)
+if [ "$tray" = 1 ]; then
+  trayer --edge bottom --align right --widthtype request --height 24 --transparent false \
+    --tint 0x404040 >"$work/trayer.log" 2>&1 &
+  pids+=($!)
+fi
 if [ "$compositor" = 1 ]; then
   xcompmgr >"$work/xcompmgr.log" 2>&1 &
   pids+=($!)
-  kelvo_wait_for xcompmgr "${pids[3]}" "$work/xcompmgr.log" "$work/ready" --compositor
+  kelvo_wait_for xcompmgr "${pids[-1]}" "$work/xcompmgr.log" "$work/ready" --compositor
 fi
 
 unset WINEPREFIX
