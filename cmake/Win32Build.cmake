@@ -4,7 +4,7 @@
 # The folders built for Windows, in dependency order. A folder joins once
 # its sources compile with mingw-w64: add its name here (and its tests'
 # folder to KELVO_WIN32_TEST_FOLDERS below).
-set(KELVO_FOLDERS platform res state net ui update tools)
+set(KELVO_FOLDERS platform res state net ui browser forms update app tools)
 
 # Test folders under tests/ built for Windows; each one's CMakeLists.txt
 # uses kelvo_add_test as on Linux, the cases then run under Wine.
@@ -23,6 +23,9 @@ endif()
 # std::min and std::max; windows.h without the rarely used headers (a file
 # that needs one, such as shellapi.h or objbase.h, includes it itself).
 add_compile_definitions(UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+# The C runtime's thread-safe time functions (localtime_r) under their POSIX
+# names, as the shared code calls them.
+add_compile_definitions(_POSIX_THREAD_SAFE_FUNCTIONS)
 
 # Everything linked in, so the programs need no DLL beside them that a
 # player's Windows would lack.

@@ -161,8 +161,8 @@ void CFormGame::Layout() {
     Logo.SetRect(&logo);
     // In a narrow window the title gives way to the buttons.
     const int titleLeft = logo.right + TITLE_GAP;
-    const int titleRight =
-        std::max(titleLeft, std::min(titleLeft + TITLE_WIDTH, PayButton.Rect.left - SHORTCUT_GAP));
+    const int titleRight = std::max(
+        titleLeft, std::min<int>(titleLeft + TITLE_WIDTH, PayButton.Rect.left - SHORTCUT_GAP));
     const RECT title{titleLeft, TITLE_TOP, titleRight, TITLE_BOTTOM};
     TitleLabel.SetRect(&title);
 
