@@ -62,7 +62,17 @@ cp "$installer" "$work/kelvo_vhld.exe"
 installer_win='Z:'$(echo "$work/kelvo_vhld.exe" | tr / '\\')
 
 reg_value() { wine reg query "$1" /v "$2" 2>/dev/null | sed -n "s/^ *$2 *REG_[A-Z]* *//p" | tr -d '\r'; }
-ini_value() { sed -n "s/^$2=//p" "$1" 2>/dev/null | tr -d '\r'; }
+# The launcher writes a new settings file as UTF-16 with its byte-order mark
+# (what the profile functions read back losslessly) and keeps an existing
+# ANSI file as it is: both are read here.
+ini_text() {
+  if [ "$(od -An -tx1 -N2 "$1" 2>/dev/null | tr -d ' \n')" = fffe ]; then
+    iconv -f UTF-16 -t UTF-8 "$1"
+  else
+    cat "$1"
+  fi 2>/dev/null
+}
+ini_value() { ini_text "$1" | sed -n "s/^$2=//p" | tr -d '\r'; }
 
 # Starts the installed program in the background; its Wine exit code is
 # kept in $work/<name>.rc once it ends.
