@@ -22,6 +22,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Under Wine a navigation of the control waits some ten seconds, at times
+// more than once, for a COM service Wine fails to start (RpcSs: "Service
+// request timeout"); the limit only bounds how long a real failure takes.
+constexpr auto NAVIGATION_LIMIT = 60s;
+
 struct Recorder : plat::IWebViewEvents {
     struct Navigation {
         std::wstring Url;
@@ -188,8 +193,8 @@ TEST_F(WebView, AStoppedLoadIsNeverRequestedAndAFailedOneIsToldOnce) {
 
     ASSERT_TRUE(View->Navigate(server.Url("/client?uid=1")));
     ASSERT_EQ(Events.Before.size(), 2u);
-    EXPECT_TRUE(PumpUntil([&] { return server.Requests().size() >= 1; }, 10s));
-    EXPECT_TRUE(PumpUntil([&] { return !Events.Failed.empty(); }, 10s));
+    EXPECT_TRUE(PumpUntil([&] { return server.Requests().size() >= 1; }, NAVIGATION_LIMIT));
+    EXPECT_TRUE(PumpUntil([&] { return !Events.Failed.empty(); }, NAVIGATION_LIMIT));
     Pump(1s);
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -204,13 +209,13 @@ TEST_F(WebView, ReloadAsksFirstAndRequestsTheSameAddressAgain) {
     CLoopbackServer server;
     Create();
     ASSERT_TRUE(View->Navigate(server.Url("/client")));
-    ASSERT_TRUE(PumpUntil([&] { return Events.Failed.size() == 1; }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return Events.Failed.size() == 1; }, NAVIGATION_LIMIT));
 
     View->Reload();
     ASSERT_EQ(Events.Before.size(), 2u);
     EXPECT_EQ(Events.Before[1].Url, server.Url("/client"));
-    EXPECT_TRUE(PumpUntil([&] { return server.Requests().size() >= 2; }, 10s));
-    EXPECT_TRUE(PumpUntil([&] { return Events.Failed.size() == 2; }, 10s));
+    EXPECT_TRUE(PumpUntil([&] { return server.Requests().size() >= 2; }, NAVIGATION_LIMIT));
+    EXPECT_TRUE(PumpUntil([&] { return Events.Failed.size() == 2; }, NAVIGATION_LIMIT));
 
     // A reload the handler stops asks nothing of the server.
     Events.Refuse = L"/client";
@@ -224,7 +229,7 @@ TEST_F(WebView, APostCarriesExactlyItsBytesWithTheFormHeader) {
     Create();
     ASSERT_TRUE(plat::CanPostFormBody("a=1&b=2"));
     ASSERT_TRUE(View->NavigatePost(server.Url("/login"), "a=1&b=2"));
-    ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() >= 1; }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() >= 1; }, NAVIGATION_LIMIT));
     const auto request = server.Requests()[0];
     EXPECT_EQ(request.Head.substr(0, request.Head.find("\r\n")), "POST /login HTTP/1.1");
     EXPECT_NE(request.Head.find("Content-Type: application/x-www-form-urlencoded\r\n"),
@@ -237,7 +242,7 @@ TEST_F(WebView, AReleasedPageIsQuietAndAReloadBringsTheLastAddressBack) {
     CLoopbackServer server;
     Create();
     ASSERT_TRUE(View->Navigate(server.Url("/game")));
-    ASSERT_TRUE(PumpUntil([&] { return Events.Failed.size() == 1; }, 10s));
+    ASSERT_TRUE(PumpUntil([&] { return Events.Failed.size() == 1; }, NAVIGATION_LIMIT));
     Events = Recorder{};
 
     View->ReleasePage();
@@ -249,7 +254,7 @@ TEST_F(WebView, AReleasedPageIsQuietAndAReloadBringsTheLastAddressBack) {
     View->Reload();
     ASSERT_EQ(Events.Before.size(), 1u);
     EXPECT_EQ(Events.Before[0].Url, server.Url("/game"));
-    EXPECT_TRUE(PumpUntil([&] { return server.Requests().size() >= 2; }, 10s));
+    EXPECT_TRUE(PumpUntil([&] { return server.Requests().size() >= 2; }, NAVIGATION_LIMIT));
 }
 
 TEST_F(WebView, OnlyMessagesForItsOwnWindowsAreItsToTranslate) {

@@ -20,6 +20,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Under Wine a navigation of the control waits some ten seconds, at times
+// more than once, for a COM service Wine fails to start (RpcSs: "Service
+// request timeout"); the limit only bounds how long a real failure takes.
+constexpr auto NAVIGATION_LIMIT = 60s;
+
 // Where the login window shows its status and retry label, in its client
 // area.
 constexpr RECT STATUS_RECT{503, 376, 823, 402};
@@ -129,7 +134,7 @@ protected:
 
     bool WaitForRetryLabel() {
         return PumpUntil([&] { return Module->FormLogin.StatusLabel.Text == NETWORK_ERROR_TEXT; },
-                         20s);
+                         NAVIGATION_LIMIT);
     }
 
     static std::wstring Folder;
@@ -169,7 +174,8 @@ TEST_F(LoginStage, AClickOnTheRetryLabelAsksForTheLoginPageAgain) {
     clicks[1].type = INPUT_MOUSE;
     clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     ::SendInput(2, clicks, sizeof(INPUT));
-    EXPECT_TRUE(PumpUntil([&] { return RequestsFor(*Server, "/client?refer=") == 2; }, 20s));
+    EXPECT_TRUE(
+        PumpUntil([&] { return RequestsFor(*Server, "/client?refer=") == 2; }, NAVIGATION_LIMIT));
     // Failing again, the label comes back.
     EXPECT_TRUE(WaitForRetryLabel());
 }
@@ -182,15 +188,17 @@ TEST_F(LoginStage, AnEnterGameAddressOpensTheGameWindowThroughTheRouter) {
         [&] {
             return Module->FormGame != nullptr && ::IsWindowVisible(Module->FormGame->GetHwnd());
         },
-        20s));
+        NAVIGATION_LIMIT));
     EXPECT_FALSE(::IsWindowVisible(Module->FormLogin.GetHwnd()));
     EXPECT_EQ(Module->FormGame->GameUrl, game);
     // Requested once, by the game window's view: the login view stopped its own.
-    EXPECT_TRUE(PumpUntil([&] { return RequestsFor(*Server, "/play?entergame=1") == 1; }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return RequestsFor(*Server, "/play?entergame=1") == 1; },
+                          NAVIGATION_LIMIT));
 
     // Refresh asks for the game page again.
     Module->FormGame->View.Refresh();
-    EXPECT_TRUE(PumpUntil([&] { return RequestsFor(*Server, "/play?entergame=1") == 2; }, 20s));
+    EXPECT_TRUE(PumpUntil([&] { return RequestsFor(*Server, "/play?entergame=1") == 2; },
+                          NAVIGATION_LIMIT));
 }
 
 TEST_F(LoginStage, AnInstallerAddressGoesToTheBrowserAndIsNeverRequested) {
@@ -203,7 +211,8 @@ TEST_F(LoginStage, AnInstallerAddressGoesToTheBrowserAndIsNeverRequested) {
     const std::wstring installer = Server->Url("/files/setup.exe");
     Module->FormLogin.View.Navigate(installer);
     const std::string expected = std::string(installer.begin(), installer.end()) + "\n";
-    EXPECT_TRUE(PumpUntil([&] { return ReadText(log) == expected; }, 20s)) << ReadText(log);
+    EXPECT_TRUE(PumpUntil([&] { return ReadText(log) == expected; }, NAVIGATION_LIMIT))
+        << ReadText(log);
     EXPECT_EQ(RequestsFor(*Server, "/files/setup.exe"), 0u);
     EXPECT_EQ(Module->FormGame, nullptr);
     ::DeleteFileW(log.c_str());
