@@ -9,7 +9,7 @@ set(KELVO_FOLDERS platform res state net ui browser forms update app tools)
 # Test folders under tests/ built for Windows; each one's CMakeLists.txt
 # uses kelvo_add_test as on Linux, the cases then run under Wine.
 set(KELVO_WIN32_TEST_FOLDERS support platform_text state win32 net win32_browser win32_windows
-    win32_launcher installer_win)
+    win32_launcher installer_win win32_upgrade)
 
 # The launcher's own number, for the programs' version resource.
 file(STRINGS "${PROJECT_SOURCE_DIR}/app/GlobalModule.h" kelvo_version_line

@@ -1,6 +1,6 @@
 #include "update/UpdateDescriptor.h"
 
-#include "platform/TextCodec.h"
+#include "platform/FilePath.h"
 #include "state/IniFile.h"
 
 #include <filesystem>
@@ -8,9 +8,12 @@
 
 namespace {
 
+// Asked by the path's UTF-8 form: plain narrow text would be read in the
+// ANSI code page on Windows, miss the Chinese data folder and count as no
+// descriptor at all.
 bool FitsAsDescriptor(const std::wstring& path) {
     std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(plat::WideToUtf8(path), error);
+    const std::uintmax_t size = std::filesystem::file_size(plat::ToFilePath(path), error);
     return !error && size <= MAX_DESCRIPTOR_BYTES;
 }
 

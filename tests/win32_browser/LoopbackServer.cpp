@@ -13,6 +13,13 @@ struct WinsockStart {
     }
 };
 
+// The target of the request line: "GET /path HTTP/1.1" gives "/path".
+std::string Target(const std::string& head) {
+    const size_t start = head.find(' ');
+    const size_t end = start == std::string::npos ? start : head.find(' ', start + 1);
+    return end == std::string::npos ? std::string() : head.substr(start + 1, end - start - 1);
+}
+
 size_t ContentLength(const std::string& head) {
     std::string lower = head;
     for (char& c : lower) {
@@ -62,6 +69,20 @@ std::vector<CLoopbackServer::Request> CLoopbackServer::Requests() {
     return Received;
 }
 
+size_t CLoopbackServer::RequestsFor(const std::string& target) {
+    std::lock_guard<std::mutex> guard(Lock);
+    size_t count = 0;
+    for (const Request& request : Received) {
+        count += Target(request.Head) == target ? 1 : 0;
+    }
+    return count;
+}
+
+void CLoopbackServer::Answer(const std::string& target, std::string response) {
+    std::lock_guard<std::mutex> guard(Lock);
+    Answers[target] = std::move(response);
+}
+
 void CLoopbackServer::AcceptLoop() {
     for (;;) {
         const SOCKET connection = ::accept(static_cast<SOCKET>(Listener), nullptr, nullptr);
@@ -101,9 +122,16 @@ void CLoopbackServer::Serve(uintptr_t connection) {
         }
         request.Body.append(buffer, static_cast<size_t>(got));
     }
-    ::send(socket, Response.data(), static_cast<int>(Response.size()), 0);
+    std::string response;
+    {
+        std::lock_guard<std::mutex> guard(Lock);
+        const auto answer = Answers.find(Target(request.Head));
+        response = answer != Answers.end() ? answer->second : Response;
+        // Recorded before the answer leaves, so a client that has its answer
+        // finds its request counted.
+        Received.push_back(request);
+    }
+    ::send(socket, response.data(), static_cast<int>(response.size()), 0);
     ::shutdown(socket, SD_SEND);
     ::closesocket(socket);
-    std::lock_guard<std::mutex> guard(Lock);
-    Received.push_back(request);
 }
