@@ -63,6 +63,16 @@ LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     case WM_SIZE:
         ResizeBuffer(record);
         return procedure(hwnd, message, wParam, lParam);
+    case WM_WINDOWPOSCHANGED:
+        // What was invalidated while the window was hidden never reached the
+        // system, and a window shown with SWP_NOREDRAW is not invalidated
+        // either: its pixels on screen would stay undefined (black) until
+        // something else asked for a repaint. The buffer is copied, and the
+        // procedure asked only for what the launcher itself invalidated.
+        if ((reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) != 0) {
+            ::InvalidateRect(hwnd, nullptr, FALSE);
+        }
+        return procedure(hwnd, message, wParam, lParam);
     case WM_NCDESTROY: {
         const LRESULT result = procedure(hwnd, message, wParam, lParam);
         ForgetNotifyIcons(hwnd);

@@ -2,10 +2,12 @@
 // the show-desktop mode ends at once with 0; the setup mode waits unseen
 // until kelvo-post posts the close message, and stray messages from other
 // processes neither end nor drive it; a normal start puts the backdrop and
-// the login window up (screenshot for the note).
+// the login window up, and both reach the screen: the login window's skin
+// and its retry label, not a black rectangle (screenshot for the note).
 #include "tests/win32_windows/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace wintest;
 
@@ -61,6 +63,79 @@ int LauncherWindows(int* visible) {
     return count;
 }
 
+// The login window is the launcher window with an owner (the backdrop).
+HWND FindLoginWindow() {
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"Mydexil", nullptr); w != nullptr;
+         w = FindWindowExW(nullptr, w, L"Mydexil", nullptr)) {
+        if (IsWindowVisible(w) && GetWindow(w, GW_OWNER) != nullptr) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+// The screen's pixels of area (screen coordinates) as 0xRRGGBB, row by row,
+// copied at once: a GetPixel per pixel reads the display each time.
+std::vector<unsigned> ScreenArea(const RECT& area) {
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<unsigned> pixels;
+    if (bitmap == nullptr) {
+        return pixels;
+    }
+    HDC screen = GetDC(nullptr);
+    HDC copy = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(copy, bitmap);
+    BitBlt(copy, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    GdiFlush();
+    const auto* words = static_cast<const unsigned*>(bits);
+    pixels.reserve(static_cast<std::size_t>(width) * height);
+    for (int i = 0; i < width * height; ++i) {
+        pixels.push_back(words[i] & 0xFFFFFFu);
+    }
+    SelectObject(copy, old);
+    DeleteDC(copy);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(bitmap);
+    return pixels;
+}
+
+struct LoginPixels {
+    int Black = 0;
+    int Total = 0;
+    int LabelYellow = 0; // pixels of the retry label's text colour
+};
+
+LoginPixels LookAtLoginWindow(HWND login) {
+    LoginPixels seen;
+    RECT window{};
+    if (login == nullptr || !GetWindowRect(login, &window)) {
+        return seen;
+    }
+    for (unsigned pixel : ScreenArea(window)) {
+        ++seen.Total;
+        seen.Black += pixel == 0 ? 1 : 0;
+    }
+    // Where the login form puts its status label (window coordinates).
+    const RECT label{window.left + 503, window.top + 376, window.left + 823, window.top + 402};
+    for (unsigned pixel : ScreenArea(label)) {
+        const unsigned r = pixel >> 16;
+        const unsigned g = (pixel >> 8) & 0xFF;
+        const unsigned b = pixel & 0xFF;
+        seen.LabelYellow += r > 180 && g > 180 && b < 100 ? 1 : 0;
+    }
+    return seen;
+}
+
 DWORD ExitCodeAfter(HANDLE process, DWORD limitMs) {
     if (WaitForSingleObject(process, limitMs) != WAIT_OBJECT_0) {
         return STILL_ACTIVE;
@@ -103,8 +178,18 @@ TEST(LauncherModes, NormalStartShowsTheBackdropAndTheLoginWindow) {
     // as Wine has no engine to show it); the backdrop with it.
     EXPECT_TRUE(WaitForWindow([&] { return LauncherWindows(&visible) >= 2 && visible >= 2; }))
         << visible << " shown";
-    Sleep(1500);
+    // A window shown without a repaint of its own (as the login window is)
+    // stayed black; the label is the last thing drawn, so waiting for its
+    // text waits for the whole picture.
+    LoginPixels seen;
+    WaitForWindow([&] {
+        seen = LookAtLoginWindow(FindLoginWindow());
+        return seen.LabelYellow >= 200;
+    });
     SaveScreenshot(KELVO_SCREENSHOT_DIR "/login-screen.png");
+    ASSERT_GT(seen.Total, 0) << "no login window on the screen";
+    EXPECT_LT(seen.Black * 2, seen.Total) << seen.Black << " of " << seen.Total << " black";
+    EXPECT_GE(seen.LabelYellow, 200) << "the retry label's text is not on the screen";
     EXPECT_EQ(RunProgram(POST, L"1225"), 0);
     EXPECT_EQ(ExitCodeAfter(launcher.Process, 30000), 0u);
 }
