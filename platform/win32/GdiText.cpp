@@ -23,20 +23,25 @@ constexpr int DEFAULT_FONT_HEIGHT = 12;
 
 // Installed families that carry every Chinese character, first choice first,
 // for when a named face is not installed (as under other systems' font
-// sets). The Song face is a serif one, YaHei a sans one.
-const std::vector<std::wstring> SERIF_CJK = {L"Noto Serif CJK SC", L"WenQuanYi Zen Hei",
-                                             L"Noto Sans CJK SC", L"Droid Sans Fallback"};
-const std::vector<std::wstring> SANS_CJK = {L"Noto Sans CJK SC", L"WenQuanYi Zen Hei",
-                                            L"WenQuanYi Micro Hei", L"Droid Sans Fallback"};
+// sets). The Song face is a serif one, YaHei a sans one. Plain constants:
+// windows may still paint while the program's statics are torn down at exit.
+constexpr std::wstring_view SERIF_CJK[] = {L"Noto Serif CJK SC", L"WenQuanYi Zen Hei",
+                                           L"Noto Sans CJK SC", L"Droid Sans Fallback"};
+constexpr std::wstring_view SANS_CJK[] = {L"Noto Sans CJK SC", L"WenQuanYi Zen Hei",
+                                          L"WenQuanYi Micro Hei", L"Droid Sans Fallback"};
 
 int CALLBACK NoteFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
     *reinterpret_cast<bool*>(found) = true;
     return 0;
 }
 
-bool IsInstalled(const std::wstring& face) {
-    static std::mutex lock;
-    static std::map<std::wstring, bool> known;
+bool IsInstalled(std::wstring_view face) {
+    // Never destroyed: the system may have a window paint (and so ask for a
+    // font) after main has returned, while static destructors run, when a
+    // destroyed map would be read and written after its memory was freed.
+    static std::mutex& lock = *new std::mutex;
+    static std::map<std::wstring, bool, std::less<>>& known =
+        *new std::map<std::wstring, bool, std::less<>>;
     std::lock_guard guard(lock);
     auto it = known.find(face);
     if (it != known.end()) {
@@ -51,7 +56,7 @@ bool IsInstalled(const std::wstring& face) {
         EnumFontFamiliesExW(screen, &wanted, &NoteFamily, reinterpret_cast<LPARAM>(&found), 0);
         ReleaseDC(nullptr, screen);
     }
-    known.emplace(face, found);
+    known.emplace(std::wstring(face), found);
     return found;
 }
 
@@ -62,9 +67,9 @@ std::wstring ResolveFace(std::wstring_view face) {
     }
     const bool serif =
         face == L"宋体" || face == L"新宋体" || face == L"SimSun" || face == L"NSimSun";
-    for (const std::wstring& candidate : serif ? SERIF_CJK : SANS_CJK) {
+    for (std::wstring_view candidate : serif ? SERIF_CJK : SANS_CJK) {
         if (IsInstalled(candidate)) {
-            return candidate;
+            return std::wstring(candidate);
         }
     }
     // Nothing known is installed: the system's own substitution decides.
