@@ -37,6 +37,11 @@ kelvo_wine_start() {
     cat "$WINEPREFIX/wineboot.log" >&2
     return 1
   fi
+  # The desktop process is started by the first program that makes a window
+  # and keeps that program's output open for the whole session: a test
+  # runner reading a test's output would wait for the session's end. Here
+  # it gets the set-up log instead (a window of rundll32's own brings it up).
+  "$KELVO_WINE" rundll32.exe user32.dll,GetDesktopWindow </dev/null >>"$WINEPREFIX/wineboot.log" 2>&1 || true
   # One program of the prefix kept running between the tests: once the last
   # one ends, Wine stops the prefix's system services, and the next window
   # then waits some ten seconds for them to come back. "pause" waits on a
