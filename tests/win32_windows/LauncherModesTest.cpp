@@ -179,12 +179,12 @@ TEST(LauncherModes, NormalStartShowsTheBackdropAndTheLoginWindow) {
     EXPECT_TRUE(WaitForWindow([&] { return LauncherWindows(&visible) >= 2 && visible >= 2; }))
         << visible << " shown";
     // A window shown without a repaint of its own (as the login window is)
-    // stayed black; the label is the last thing drawn, so waiting for its
-    // text waits for the whole picture.
+    // stayed black. The screen may get the window's picture in more than one
+    // piece on a loaded machine, so the wait is for all of it.
     LoginPixels seen;
     WaitForWindow([&] {
         seen = LookAtLoginWindow(FindLoginWindow());
-        return seen.LabelYellow >= 200;
+        return seen.LabelYellow >= 200 && seen.Black * 2 < seen.Total;
     });
     SaveScreenshot(KELVO_SCREENSHOT_DIR "/login-screen.png");
     ASSERT_GT(seen.Total, 0) << "no login window on the screen";
