@@ -1,5 +1,6 @@
 #include "platform/ElevatedStart.h"
 
+#include "platform/win32/ArgumentQuoting.h"
 #include "platform/win32/Win32.h"
 
 #include <algorithm>
@@ -10,40 +11,6 @@
 namespace plat {
 
 namespace {
-
-// The rules every Windows C runtime and NSIS use to split a command line:
-// blanks and quotes inside an argument are quoted, backslashes doubled only
-// where they precede a quote.
-void AppendQuoted(std::wstring& line, const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
-
-std::wstring Parameters(const std::vector<std::wstring>& arguments) {
-    std::wstring parameters;
-    for (const std::wstring& argument : arguments) {
-        if (!parameters.empty()) {
-            parameters += L' ';
-        }
-        AppendQuoted(parameters, argument);
-    }
-    return parameters;
-}
 
 bool IsExistingFile(const std::wstring& path) {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -84,7 +51,7 @@ bool StartDetached(std::wstring_view path, const std::vector<std::wstring>& argu
     if (!IsExistingFile(file)) {
         return false;
     }
-    std::wstring line = L" " + Parameters(arguments);
+    std::wstring line = L" " + win32backend::JoinArguments(arguments);
     // CreateProcessW may write into the command line; 64 characters is room
     // the installer's switches always fit in.
     line.resize(std::max<size_t>(line.size() + 1, 64), L'\0');
@@ -114,7 +81,7 @@ bool StartDetachedElevated(std::wstring_view path, const std::vector<std::wstrin
     if (!IsExistingFile(file)) {
         return false;
     }
-    const std::wstring parameters = Parameters(arguments);
+    const std::wstring parameters = win32backend::JoinArguments(arguments);
     const CComForShell com;
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;

@@ -1,5 +1,6 @@
 #include "platform/Shell.h"
 
+#include "platform/win32/ArgumentQuoting.h"
 #include "platform/win32/Win32.h"
 
 #include <shellapi.h>
@@ -7,39 +8,8 @@
 namespace plat {
 namespace {
 
-// One argument as the C runtime's parser reads it back: quoted when it has
-// blanks or quotes (or is empty), quotes escaped, and backslashes doubled
-// where they come before a quote.
-std::wstring QuoteArgument(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        return argument;
-    }
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    quoted += L'"';
-    return quoted;
-}
-
-std::wstring JoinArguments(const std::vector<std::wstring>& arguments) {
-    std::wstring line;
-    for (const std::wstring& argument : arguments) {
-        if (!line.empty()) {
-            line += L' ';
-        }
-        line += QuoteArgument(argument);
-    }
-    return line;
-}
+using win32backend::JoinArguments;
+using win32backend::QuoteArgument;
 
 // Through the shell, which finds bare names both on PATH and among the
 // registered applications (App Paths, where "iexplore" lives). No error
