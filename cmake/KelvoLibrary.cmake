@@ -28,11 +28,7 @@ function(kelvo_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
-  set(properties TIMEOUT 300)
-  if(ARG_LABELS)
-    list(APPEND properties LABELS "${ARG_LABELS}")
-  endif()
-  list(APPEND properties ${ARG_PROPERTIES})
+  set(properties TIMEOUT 300 ${ARG_PROPERTIES})
   # Under an emulator (Wine) a cold program start on a loaded machine can
   # take longer than the listing's default five seconds.
   set(discovery_timeout 5)
@@ -41,4 +37,16 @@ function(kelvo_add_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${discovery_timeout}
                        PROPERTIES ${properties})
+  if(ARG_LABELS)
+    # The discovered properties are one flat list of names and values, so a
+    # list of labels there would shift every property after it onto the wrong
+    # name. The labels are set once discovery has named the cases instead,
+    # from the list it leaves behind for this binary.
+    set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+    file(WRITE "${labels_file}"
+         "if(${name}_TESTS)\n"
+         "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+         "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
+  endif()
 endfunction()
