@@ -96,17 +96,17 @@ void CPageWatch::Ask() {
         int Asked;
         CPageWatch* Watch;
     };
-    // Asked in a script world of its own, which the page cannot see.
-    webkit_web_view_evaluate_javascript(
-        View, "0", -1, "kelvo-page-watch", nullptr, nullptr,
+    // A question the page's process answers on the thread that runs its
+    // scripts, without a script: a script's answer arrives as a value of
+    // the script engine, and taking it would start a whole script engine in
+    // this process (megabytes, for an answer nobody reads).
+    webkit_web_view_can_execute_editing_command(
+        View, WEBKIT_EDITING_COMMAND_COPY, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto* question = static_cast<Question*>(data);
             GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            if (value) {
-                g_object_unref(value);
-            }
+            webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(source), result,
+                                                               &error);
             if (error) {
                 g_error_free(error); // an answer all the same: the process works
             }

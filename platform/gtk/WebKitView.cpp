@@ -310,13 +310,14 @@ public:
         if (focus && focus != GTK_WIDGET(View) && gtk_widget_is_ancestor(focus, GTK_WIDGET(View))) {
             return;
         }
+        // The engine gives the page the focus with the view, back to the
+        // element (or frame) that had it. No script is run for it: any
+        // script run from here has its result sent back as a value of the
+        // script engine, which would start a whole script engine in this
+        // process (megabytes) for an answer nobody reads.
         if (!gtk_widget_has_focus(GTK_WIDGET(View))) {
             gtk_widget_grab_focus(GTK_WIDGET(View));
         }
-        // The document itself becomes the focused one, as a click into it
-        // would make it, so that typing reaches the page.
-        webkit_web_view_evaluate_javascript(View, "window.focus()", -1, nullptr, nullptr, nullptr,
-                                            nullptr, nullptr);
     }
 
     // Keys reach the page through the toolkit's own delivery, where the
