@@ -485,12 +485,16 @@ HttpStep CCurlHttpSession::Read(char* block, size_t capacity, size_t& got) {
     // Time spent elsewhere between reads is not the server's silence.
     LastHeard = Clock::now();
 
+    // Waits only while nothing has arrived; after that it keeps taking what
+    // is ready at once until the block is full, so a fast body goes to disk
+    // in whole blocks rather than in a block, a spilled chunk and a held one.
     HttpStep step = HttpStep::Ok;
-    while (BlockUsed == 0 && !Done) {
+    while (BlockUsed < BlockCapacity && !Done) {
         if (StopRequested()) {
             step = HttpStep::Cancelled;
             break;
         }
+        const size_t before = BlockUsed;
         if (Paused) {
             // curl hands the held-back chunk over from inside this call.
             Paused = false;
@@ -498,15 +502,21 @@ HttpStep CCurlHttpSession::Read(char* block, size_t capacity, size_t& got) {
                 step = HttpStep::ReadFailed;
                 break;
             }
-            if (BlockUsed > 0) {
-                break;
+            if (BlockUsed > before) {
+                continue;
             }
         }
         if (!Pump()) {
             step = HttpStep::ReadFailed;
             break;
         }
-        if (BlockUsed == 0 && !Done && SilentTooLong()) {
+        if (BlockUsed > before) {
+            continue;
+        }
+        if (BlockUsed > 0) {
+            break;
+        }
+        if (!Done && SilentTooLong()) {
             step = HttpStep::ReadFailed;
             break;
         }

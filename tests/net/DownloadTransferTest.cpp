@@ -622,6 +622,36 @@ TEST(DownloadProgress, CopiesBodiesBeyondFourGigabytesToTheEnd) {
     ::close(sink);
 }
 
+// A body of several write blocks, most of it in one burst that fills blocks
+// with chunks that do not fit them evenly, then a pause in the middle of a
+// block: every byte lands once and in order.
+TEST(DownloadTransfer, BodiesOfManyWriteBlocksArriveWholeWithOrWithoutPauses) {
+    ClearProxies();
+    const std::string body = PatternBody(3 * DL_WRITE_BUFFER_SIZE + 12345);
+    const std::string answer = CTestHttpServer::Response(200, body);
+    const size_t cut = answer.size() - DL_WRITE_BUFFER_SIZE / 2 - 777;
+    CTestHttpServer server([&](int fd, const CTestHttpServer::Request&) {
+        CTestHttpServer::SendAll(fd, std::string_view(answer).substr(0, cut));
+        std::this_thread::sleep_for(50ms);
+        CTestHttpServer::SendAll(fd, std::string_view(answer).substr(cut));
+    });
+    CScratchFolder folder;
+    DownloadRecorder recorder;
+    EXPECT_EQ(RunTask(TaskFor(server.Url("/big.bin"), folder.Wide("big.bin"), recorder), recorder),
+              DL_OK);
+
+    const std::string stored = ReadFile(folder.Path + "/big.bin");
+    ASSERT_EQ(stored.size(), body.size());
+    const auto wrong = std::mismatch(stored.begin(), stored.end(), body.begin()).first;
+    EXPECT_EQ(wrong - stored.begin(), static_cast<std::ptrdiff_t>(stored.size()))
+        << "first wrong byte";
+    const auto progress = recorder.Of(DL_PROGRESS);
+    EXPECT_EQ(progress.size(), (body.size() + DL_READ_BLOCK_SIZE - 1) / DL_READ_BLOCK_SIZE);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().Value, 100);
+    server.Release();
+}
+
 TEST(DownloadTransfer, NegativeRetryCountStillMakesOneAttempt) {
     ClearProxies();
     CTestHttpServer server([](int fd, const CTestHttpServer::Request&) {
