@@ -203,7 +203,10 @@ public:
         }
         gtk_widget_show(GTK_WIDGET(View));
         Watch = std::make_unique<CPageWatch>(View, [this] { OnStuck(); });
-        if (!initialUrl.empty()) {
+        // A new view is blank already. Loading the blank page would only put
+        // it into the history, where a game page's history.back() would
+        // return to it and leave the player an empty window.
+        if (!initialUrl.empty() && initialUrl != L"about:blank") {
             Navigate(initialUrl);
         }
         return true;

@@ -143,9 +143,8 @@ protected:
 using Codes = std::vector<unsigned>;
 
 TEST_F(BrowserViewTest, PlainNavigationReportsBeforeThenCompleteThenDocument) {
-    // The blank page the view starts with is no navigation of the form's.
-    PumpUntil([&] { return ShownUri() == "about:blank" && !webkit_web_view_is_loading(Web); });
-    PumpFor(200);
+    // The blank view the form starts with is no navigation of the form's.
+    PumpFor(300);
     EXPECT_TRUE(Form->Codes().empty());
 
     const int hits = Server->Hits("/page");
@@ -166,6 +165,18 @@ TEST_F(BrowserViewTest, PlainNavigationReportsBeforeThenCompleteThenDocument) {
     ASSERT_TRUE(PumpUntil([&] { return Form->Count(WN_DOCUMENT_COMPLETE) == 1; }));
     EXPECT_EQ(Form->Codes(), (Codes{WN_BEFORE_NAVIGATE, WN_DOCUMENT_COMPLETE}));
     EXPECT_EQ(View->GetUrl(), Server->WideUrl("/second"));
+}
+
+// The first page has nothing behind it: the blank view it was loaded into
+// is no page a script can go back to, and the window never turns empty.
+TEST_F(BrowserViewTest, GoingBackFromTheFirstPageStaysOnIt) {
+    Load("/page");
+    EXPECT_FALSE(webkit_web_view_can_go_back(Web));
+    Form->Entries.clear();
+    Script("history.back(); 1");
+    PumpFor(800);
+    EXPECT_EQ(ShownUri(), Server->Url("/page"));
+    EXPECT_TRUE(Form->Codes().empty());
 }
 
 TEST_F(BrowserViewTest, BlankAndScriptAddressesPassUnreported) {
