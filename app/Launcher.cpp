@@ -90,10 +90,13 @@ int RunLauncher() {
 
 void BuildLoginStage(CGlobalModule& module) {
     module.FormBack.SetRect(&LOGIN_SCREEN_RECT);
-    module.FormBack.InitWindow();
-    ShowOffscreen(module.FormBack);
+    module.FormBack.CreateBackdropWindow();
     module.FormLogin.SetRect(&LOGIN_SCREEN_RECT);
+    // The login page starts loading here; the engine's processes start on
+    // the other core while the artwork is decoded and drawn.
     module.FormLogin.InitWindow();
+    module.FormBack.DrawBackdrop();
+    ShowOffscreen(module.FormBack);
     ShowOffscreen(module.FormLogin);
 }
 

@@ -33,6 +33,12 @@ CFormBack::CFormBack() = default;
 CFormBack::~CFormBack() = default;
 
 bool CFormBack::InitWindow() {
+    CreateBackdropWindow();
+    DrawBackdrop();
+    return true;
+}
+
+bool CFormBack::CreateBackdropWindow() {
     CGlobalModule& module = GlobalModule();
     Create(module.WindowClass.c_str(), module.Title.c_str(), module.Instance, nullptr);
     plat::SetWindowStyle(Hwnd,
@@ -42,7 +48,6 @@ bool CFormBack::InitWindow() {
         exStyle |= WS_EX_TOPMOST;
     }
     plat::SetWindowExStyle(Hwnd, exStyle);
-    DrawBackdrop();
     return true;
 }
 
