@@ -7,6 +7,7 @@
 #include "tests/win32_windows/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <ios>
 #include <thread>
 
 using namespace wintest;
@@ -135,6 +136,8 @@ TEST(KelvoPost, CommandLineAndMissingWindow) {
     };
     for (const Case& c : {Case{L"", 2}, Case{L"12x", 2}, Case{L"1225 -1", 2},
                           Case{L"1225 1 2147483648", 2}, Case{L"1 2 3 4", 2}, Case{L"1225", 1}}) {
-        EXPECT_EQ(RunProgram(BuiltProgram(KELVO_POST_EXE), c.Arguments), c.Exit) << c.Arguments;
+        const int exit = RunProgram(BuiltProgram(KELVO_POST_EXE), c.Arguments);
+        EXPECT_EQ(exit, c.Exit) << c.Arguments << " ended with 0x" << std::hex
+                                << static_cast<unsigned>(exit);
     }
 }

@@ -1,6 +1,7 @@
 #include "tests/win32_windows/WindowTestSupport.h"
 
 #include <chrono>
+#include <cstdio>
 #include <set>
 
 namespace wintest {
@@ -173,15 +174,25 @@ int RunProgram(const std::wstring& program, const std::wstring& arguments, int l
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
+    // A failure to start or to wait says nothing about the program, so it is
+    // told apart from the program's own exit code in the test's output.
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process)) {
+        std::fprintf(stderr, "RunProgram: could not start %ls (error %lu)\n", line.c_str(),
+                     GetLastError());
         return -1;
     }
     CloseHandle(process.hThread);
     DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(limitMs)) == WAIT_OBJECT_0) {
-        GetExitCodeProcess(process.hProcess, &code);
+    const DWORD waited = WaitForSingleObject(process.hProcess, static_cast<DWORD>(limitMs));
+    if (waited == WAIT_OBJECT_0) {
+        if (!GetExitCodeProcess(process.hProcess, &code)) {
+            std::fprintf(stderr, "RunProgram: no exit code of %ls (error %lu)\n", line.c_str(),
+                         GetLastError());
+        }
     } else {
+        std::fprintf(stderr, "RunProgram: %ls did not end (wait %lu, error %lu)\n", line.c_str(),
+                     waited, GetLastError());
         TerminateProcess(process.hProcess, 1);
     }
     CloseHandle(process.hProcess);
