@@ -90,13 +90,10 @@ int RunLauncher() {
 
 void BuildLoginStage(CGlobalModule& module) {
     module.FormBack.SetRect(&LOGIN_SCREEN_RECT);
-    module.FormBack.CreateBackdropWindow();
-    module.FormLogin.SetRect(&LOGIN_SCREEN_RECT);
-    // The login page starts loading here; the engine's processes start on
-    // the other core while the artwork is decoded and drawn.
-    module.FormLogin.InitWindow();
-    module.FormBack.DrawBackdrop();
+    module.FormBack.InitWindow();
     ShowOffscreen(module.FormBack);
+    module.FormLogin.SetRect(&LOGIN_SCREEN_RECT);
+    module.FormLogin.InitWindow();
     ShowOffscreen(module.FormLogin);
 }
 

@@ -33,12 +33,6 @@ CFormBack::CFormBack() = default;
 CFormBack::~CFormBack() = default;
 
 bool CFormBack::InitWindow() {
-    CreateBackdropWindow();
-    DrawBackdrop();
-    return true;
-}
-
-bool CFormBack::CreateBackdropWindow() {
     CGlobalModule& module = GlobalModule();
     Create(module.WindowClass.c_str(), module.Title.c_str(), module.Instance, nullptr);
     plat::SetWindowStyle(Hwnd,
@@ -48,6 +42,7 @@ bool CFormBack::CreateBackdropWindow() {
         exStyle |= WS_EX_TOPMOST;
     }
     plat::SetWindowExStyle(Hwnd, exStyle);
+    DrawBackdrop();
     return true;
 }
 

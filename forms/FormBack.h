@@ -14,12 +14,7 @@ public:
     bool OnLButtonDown(UINT flags, POINT* pt) override;
     void OnMove() override;
     LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
-    // Makes the window and draws the artwork into it.
     virtual bool InitWindow();
-    // Makes the window only, without its artwork: the login screen starts
-    // its page loading first and draws the backdrop while the page's
-    // processes start.
-    bool CreateBackdropWindow();
 
     // Renders the artwork once into the layered window; the window keeps it.
     void DrawBackdrop();
