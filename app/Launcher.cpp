@@ -90,11 +90,18 @@ int RunLauncher() {
 
 void BuildLoginStage(CGlobalModule& module) {
     module.FormBack.SetRect(&LOGIN_SCREEN_RECT);
-    module.FormBack.InitWindow();
+    module.FormBack.CreateBackdropWindow();
     ShowOffscreen(module.FormBack);
     module.FormLogin.SetRect(&LOGIN_SCREEN_RECT);
+    // The login page starts loading here: the engine's processes start on
+    // the other core while the artwork below is decoded and drawn.
     module.FormLogin.InitWindow();
-    ShowOffscreen(module.FormLogin);
+    // A browser control may deliver the page's first result while a window
+    // call waits; a login screen it has already placed stays where it is.
+    if (!module.FormLogin.HasPlacedLoginScreen()) {
+        ShowOffscreen(module.FormLogin);
+    }
+    module.FormBack.DrawBackdrop();
 }
 
 int RunMessageLoop() {

@@ -33,6 +33,12 @@ CFormBack::CFormBack() = default;
 CFormBack::~CFormBack() = default;
 
 bool CFormBack::InitWindow() {
+    CreateBackdropWindow();
+    DrawBackdrop();
+    return true;
+}
+
+void CFormBack::CreateBackdropWindow() {
     CGlobalModule& module = GlobalModule();
     Create(module.WindowClass.c_str(), module.Title.c_str(), module.Instance, nullptr);
     plat::SetWindowStyle(Hwnd,
@@ -42,8 +48,6 @@ bool CFormBack::InitWindow() {
         exStyle |= WS_EX_TOPMOST;
     }
     plat::SetWindowExStyle(Hwnd, exStyle);
-    DrawBackdrop();
-    return true;
 }
 
 namespace {
@@ -70,8 +74,6 @@ void CFormBack::DrawBackdrop() {
     DecodeBackdrop(plat::FindResourceData(GlobalModule().Instance, plat::ResourceType::Png,
                                           BACKDROP_PICTURE_ID),
                    picture);
-    // Placed at the screen origin; the placement helpers move it later.
-    const POINT origin{0, 0};
     if (!picture.IsNull() && picture.HasAlphaChannel() && picture.GetWidth() == width &&
         picture.GetHeight() == height && picture.GetPitch() == width * 4) {
         // Drawn over a clear canvas of its own size the picture would come
@@ -79,7 +81,7 @@ void CFormBack::DrawBackdrop() {
         // window-sized canvas while the backdrop is made.
         const PlatformSurface surface{picture.GetPixelAddress(0, 0), width, height, width * 4,
                                       RECT{0, 0, width, height}};
-        plat::UpdateLayeredWindow(Hwnd, &origin, surface);
+        plat::UpdateLayeredWindow(Hwnd, nullptr, surface);
         return;
     }
     // Starts fully transparent: without the artwork the window shows nothing.
@@ -95,7 +97,7 @@ void CFormBack::DrawBackdrop() {
         const int h = picture.GetHeight();
         DrawPictureAlpha(picture, &surface, 0, 0, w, h, 0, 0, w, h, 255);
     }
-    plat::UpdateLayeredWindow(Hwnd, &origin, surface);
+    plat::UpdateLayeredWindow(Hwnd, nullptr, surface);
 }
 
 bool CFormBack::PaintPngResource(const plat::ResourceData& resource, HSURFACE dc) {

@@ -14,9 +14,14 @@ public:
     bool OnLButtonDown(UINT flags, POINT* pt) override;
     void OnMove() override;
     LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // Makes the window and draws the artwork into it.
     virtual bool InitWindow();
+    // The window alone, still without its artwork: start-up loads the login
+    // page first and draws the backdrop while the page's processes start.
+    void CreateBackdropWindow();
 
-    // Renders the artwork once into the layered window; the window keeps it.
+    // Renders the artwork once into the layered window, which keeps it and
+    // stays where it is: made at the screen origin, or already placed.
     void DrawBackdrop();
     // Centres the backdrop (and through OnMove the login window) on the work
     // area and gives it its taskbar button; keepPosition shows it in place.

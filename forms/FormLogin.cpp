@@ -120,6 +120,14 @@ bool CFormLogin::InitWindow() {
     // Everything of the key colour lets the backdrop show and take clicks.
     plat::SetLayeredWindowAttributes(Hwnd, LOGIN_COLOR_KEY, 0, LWA_COLORKEY);
 
+    // The page first: the engine starts its processes while the skin is
+    // decoded below.
+    View.Create(Hwnd, BROWSER_HIDDEN_RECT, L"about:blank");
+    View.Notify.AddHandler(this, &CFormLogin::OnWebNotify);
+    View.BlockNewWindows = true;
+    View.Navigate(module.GetLoginUrl());
+    View.FocusDocument();
+
     LoadSkinPicture(module.Instance, Background.Picture, IDB_LOGIN_BACKGROUND);
     Background.SliceMargins = {5, 5, 5, 5};
     Background.TransparentMode = false;
@@ -139,12 +147,6 @@ bool CFormLogin::InitWindow() {
     AddControl(&PayButton);
     AddControl(&ServiceButton);
     AddControl(&ForumButton);
-
-    View.Create(Hwnd, BROWSER_HIDDEN_RECT, L"about:blank");
-    View.Notify.AddHandler(this, &CFormLogin::OnWebNotify);
-    View.BlockNewWindows = true;
-    View.Navigate(module.GetLoginUrl());
-    View.FocusDocument();
 
     StatusLabel.SetRect(&STATUS_RECT);
     StatusLabel.SetTextColor(STATUS_TEXT_COLOR, false);
@@ -246,6 +248,7 @@ void CFormLogin::ShowLoginScreen(bool error) {
     }
     backdrop.ShowCenteredOnWorkArea(Retried);
     SetNetworkErrorState(error);
+    LoginScreenPlaced = true;
 }
 
 void CFormLogin::ShowPageInPlace(bool arrived) {

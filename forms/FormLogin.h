@@ -43,6 +43,8 @@ public:
     // error), then the window centred on the work area, or shown in place
     // once the player has retried.
     void SetNetworkErrorState(bool error);
+    // A page result has put the login screen on the work area.
+    bool HasPlacedLoginScreen() const { return LoginScreenPlaced; }
 
     // Only the colour key: the backdrop shows through everywhere else.
     CPXImage Background;
@@ -78,6 +80,7 @@ private:
 
     // The page was moved away for the retry label after the return.
     bool PageOutOfPlace = false;
+    bool LoginScreenPlaced = false;
     // A press on the backdrop inside the retry label, waiting for release.
     bool RetryPressed = false;
 };
