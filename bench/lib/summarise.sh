@@ -105,7 +105,13 @@ row() {
     "$(paired_ratio "$6" "$7" "$8" "$9")"
 }
 
-row "Start to login screen" ms 1 1.05 max "$raw/launcher.txt" ready_ms "$raw/minimal.txt" ready_ms
+# The start row from the pairs taken for it alone, when there are any.
+if [ -s "$raw/start-launcher.txt" ]; then
+  row "Start to login screen ($(grep -c '^ready_ms=' "$raw/start-launcher.txt") pairs)" ms 1 1.05 max \
+    "$raw/start-launcher.txt" ready_ms "$raw/start-minimal.txt" ready_ms
+else
+  row "Start to login screen" ms 1 1.05 max "$raw/launcher.txt" ready_ms "$raw/minimal.txt" ready_ms
+fi
 row "Memory at login, process tree" MiB 1024 1.05 max \
   "$raw/launcher.txt" login_tree_kib "$raw/minimal.txt" login_tree_kib
 row "Memory at login, own process" MiB 1024 - max \

@@ -339,6 +339,16 @@ int main(int argc, char** argv) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        // The engine's processes leave after the program: the next probe's
+        // start must not share the machine with their ending.
+        // Bounded: a zombie that nobody reaps stays in the group.
+        const auto lastWait = deadline + std::chrono::seconds(2);
+        while (kill(-Child, 0) == 0 && Clock::now() < lastWait) {
+            if (Clock::now() > deadline) {
+                kill(-Child, SIGKILL);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     XCloseDisplay(display);
     return 0;
